@@ -1,0 +1,15 @@
+# gridlet_warnings: the warning set every target of ours links to.
+# gridlet_sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer, errors fatal.
+add_library(gridlet_warnings INTERFACE)
+target_compile_features(gridlet_warnings INTERFACE cxx_std_20)
+target_compile_options(gridlet_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic>
+  $<$<BOOL:${GRIDLET_WERROR}>:-Werror>)
+
+add_library(gridlet_sanitizers INTERFACE)
+if(GRIDLET_SANITIZE)
+  target_compile_options(gridlet_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(gridlet_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+target_link_libraries(gridlet_warnings INTERFACE gridlet_sanitizers)

@@ -1,0 +1,72 @@
+/* The QR Code encoder: one byte string and an error correction level in,
+ * one finished symbol out as a packed bitmap.
+ *
+ * Pure computation over fixed buffers: no heap, no exceptions, no I/O.
+ * The encoder keeps its state in module-level variables, so it is not
+ * re-entrant: one encoding at a time. Includable from C and C++. */
+#ifndef GRIDLET_QR_ENCODE_H
+#define GRIDLET_QR_ENCODE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Error correction levels; also the level column of the capacity tables. */
+#define QR_LEVEL_L 0
+#define QR_LEVEL_M 1
+#define QR_LEVEL_Q 2
+#define QR_LEVEL_H 3
+
+#define QR_MIN_VERSION 1
+#define QR_MAX_VERSION 40
+
+/* Modules per side of the largest symbol (version 40). */
+#define QR_MAX_MODULES 177
+
+/* Bytes of the caller's bitmap buffer: 177 x 177 bits, rounded up. */
+#define QR_BITMAP_BYTES 3917
+
+/* No symbol holds more bytes than this (7089 digits at version 40-L);
+ * a longer text is refused before it is analysed. */
+#define QR_MAX_INPUT_BYTES 7089
+
+/* The ECI designator for UTF-8 (ISO/IEC 18004 extended channel
+ * interpretation); QR_ECI_NONE writes no ECI header. */
+#define QR_ECI_NONE (-1)
+#define QR_ECI_UTF8 26
+
+/* Encodes `text` at `level` (QR_LEVEL_*) into `bitmap`.
+ *
+ * `version` 0 picks the smallest version that holds the data; 1 to 40 uses
+ * that version, or fails when the data needs a larger one.
+ * `length` > 0 encodes exactly that many bytes (zero bytes included);
+ * `length` <= 0 takes `text` as zero-terminated.
+ * `bitmap` receives QR_BITMAP_BYTES bytes: the symbol row by row from the
+ * top, each row left to right, most significant bit first, rows not padded,
+ * 1 = dark; bytes beyond width x width bits are 0. It is cleared first, so
+ * it is all 0 after a failure.
+ *
+ * Returns the width in modules (4 x version + 17, 21 to 177), or -1 for an
+ * empty text, a text no allowed version holds, or arguments out of range
+ * (level outside 0-3, version outside 0-40, a null text or bitmap). */
+int qr_encode(int level, int version, const char *text, int length,
+              unsigned char *bitmap);
+
+/* qr_encode with two options, both off in qr_encode itself:
+ * `no_kanji` != 0 keeps every byte pair out of Kanji mode (for text that is
+ * not Shift JIS); `eci` 0 to 127 begins the data with an ECI header
+ * (mode indicator 0111 and the designator in 8 bits), counted in the
+ * version search; QR_ECI_NONE writes none. Any other `eci` gives -1. */
+int qr_encode_with_options(int level, int version, const char *text,
+                           int length, int no_kanji, int eci,
+                           unsigned char *bitmap);
+
+/* The mask pattern (0 to 7) of the symbol made by the last call; only
+ * meaningful right after a call that returned a width. */
+int qr_last_mask(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GRIDLET_QR_ENCODE_H */

@@ -1,0 +1,178 @@
+/* The encoder's stages, tables and module-level state. Included only by the
+ * encoder's sources and its tests: the seam that lets each stage be tested
+ * without exporting it to users. */
+#ifndef GRIDLET_QR_INTERNAL_H
+#define GRIDLET_QR_INTERNAL_H
+
+#include <stdint.h>
+
+#include "qr_encode.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Limits (the maxima of version 40) --------------------------------- */
+
+#define QR_MAX_DATA_CODEWORDS 2956   /* version 40-L */
+#define QR_MAX_BITS 23648            /* QR_MAX_DATA_CODEWORDS x 8 */
+#define QR_MAX_CODEWORDS 3706        /* version 40 */
+#define QR_MAX_BLOCK_CODEWORDS 153   /* longest block, data and ECC */
+#define QR_MATRIX_BYTES (QR_MAX_MODULES * QR_MAX_MODULES)
+/* One segment per run before merging, and never more runs than bytes: sized
+ * for the longest text that can fit a symbol. */
+#define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
+
+/* ---- Segment modes ------------------------------------------------------ */
+
+#define QR_MODE_NUMERIC 0
+#define QR_MODE_ALNUM 1
+#define QR_MODE_BYTE 2
+#define QR_MODE_KANJI 3
+
+/* ---- Module matrix cells: cell (x, y) is byte QR_MAX_MODULES * x + y ---- */
+
+#define QR_CELL_FUNCTION 0x20
+#define QR_CELL_FUNCTION_DARK 0x10
+#define QR_CELL_DATA_BIT 0x02
+#define QR_CELL_MASKED_BIT 0x01
+#define QR_CELL_DARK_BITS 0x11
+
+/* ---- Penalty weights ---------------------------------------------------- */
+
+#define QR_PENALTY_N1 3
+#define QR_PENALTY_N2 3
+#define QR_PENALTY_N3 40
+#define QR_PENALTY_N4 10
+
+/* ---- Tables (qr_tables.cpp) --------------------------------------------- */
+
+typedef struct QrBlockInfo {
+    int32_t block_count;
+    int32_t block_codewords;       /* data and error correction together */
+    int32_t block_data_codewords;
+} QrBlockInfo;
+
+typedef struct QrVersionInfo {
+    int32_t version_number;
+    int32_t total_codewords;
+    int32_t data_codewords[4];       /* by level index */
+    int32_t alignment_count;         /* entries of alignment_positions in use */
+    int32_t alignment_positions[6];  /* centre coordinates without the first, 6 */
+    QrBlockInfo group1[4];           /* the shorter blocks, by level index */
+    QrBlockInfo group2[4];           /* all 0 where a level has one block length */
+} QrVersionInfo;
+
+extern const QrVersionInfo qr_version_table[41];
+extern const int32_t qr_count_bits[4][3];          /* [mode][version group] */
+extern const uint8_t qr_exp_table[256];
+extern const uint8_t qr_log_table[256];
+extern const uint8_t *const qr_generator_table[69]; /* by degree; null where absent */
+extern const uint8_t qr_finder_rows[7];
+extern const uint8_t qr_alignment_rows[5];
+extern const int32_t qr_bit_masks[8];
+
+/* ---- Module-level state (qr_state.cpp), all 0 at program start --------- */
+
+extern int32_t qr_level;          /* level index of the current call */
+extern int32_t qr_mask;           /* mask pattern number, -1 = still to choose */
+extern int32_t qr_bit_count;      /* bits in the data bit stream, -1 after overflow */
+extern int32_t qr_segment_count;  /* segments in use */
+extern int32_t qr_found_version;  /* smallest fitting version, 0 for none */
+extern int32_t qr_version;        /* version in use */
+extern int32_t qr_codeword_count; /* total codewords of qr_version */
+extern int32_t qr_width;          /* 4 x qr_version + 17 */
+
+/* Options of qr_encode_with_options; qr_encode sets both off. */
+extern int32_t qr_no_kanji;       /* 1: classification never forms Kanji pairs */
+extern int32_t qr_eci;            /* ECI designator written first, QR_ECI_NONE for none */
+
+/* ---- Character classes and bit stream (qr_bits.cpp) --------------------- */
+
+int qr_is_numeric(uint8_t c);
+int qr_is_alnum(uint8_t c);
+int qr_is_kanji(uint8_t first, uint8_t second);
+uint8_t qr_alnum_value(uint8_t c);
+uint16_t qr_kanji_value(uint16_t code);
+
+/* Writes the low `count` (0-16) bits of `value` at bit `position` of
+ * `buffer`, most significant first, by setting bits only. Returns
+ * position + count, or -1 (nothing written) when `position` is -1 or the
+ * field would end beyond QR_MAX_BITS. */
+int qr_put_bits(int position, uint16_t value, int count, uint8_t *buffer);
+
+/* Bits that a segment of `mode` and `count` bytes takes in version group
+ * `group` (0-2), mode indicator and character count indicator included. */
+int qr_segment_bits(uint8_t mode, int count, int group);
+
+/* Writes the segment list (qr_segment_count entries of `modes`/`lengths`
+ * over `text`) into `bit_stream` with the count widths of `group`, after
+ * clearing all QR_MAX_DATA_CODEWORDS bytes and, when qr_eci is set, an ECI
+ * header first. Sets qr_bit_count. Returns 1 when all was written, 0 on
+ * overflow (qr_bit_count -1). */
+int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
+                      const uint8_t *modes, uint8_t *bit_stream);
+
+/* ---- Segment analysis and version search (qr_segments.cpp) -------------- */
+
+/* Classifies `text` (`length` >= 1 bytes) into runs, merges them for
+ * version group `group` and writes the stream. `lengths` and `modes` hold
+ * QR_MAX_SEGMENTS entries, `bit_stream` QR_MAX_DATA_CODEWORDS bytes.
+ * Sets qr_segment_count, both arrays, the stream and qr_bit_count.
+ * Returns 1 when the stream was written completely, 0 on overflow. */
+int qr_encode_source(const uint8_t *text, int length, int group,
+                     int32_t *lengths, uint8_t *modes, uint8_t *bit_stream);
+
+/* Returns the smallest version at qr_level that holds the stream, searching
+ * from the group of `version` (0: group 0) up, or 0 when none does or the
+ * text is longer than QR_MAX_INPUT_BYTES. Leaves the segment list, stream
+ * and qr_bit_count of the last group tried. */
+int qr_find_version(int version, const uint8_t *text, int length,
+                    int32_t *lengths, uint8_t *modes, uint8_t *bit_stream);
+
+/* ---- Blocks and error correction (qr_blocks.cpp) ------------------------ */
+
+/* Reed-Solomon: on entry work[0..k-1] holds a block's data codewords and
+ * work[k..k+n-1] zeros; on return work[0..n-1] holds its n error correction
+ * codewords, first first. n must have a generator table entry. */
+void qr_rs_remainder(uint8_t *work, int data_count, int ec_count);
+
+/* Splits the D data codewords of qr_version/qr_level in `bit_stream` into
+ * blocks, computes every block's error correction codewords in `rs_work`
+ * (QR_MAX_BLOCK_CODEWORDS bytes) and writes the interleaved sequence to
+ * codewords[0 .. total_codewords - 1]. */
+void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
+                          uint8_t *rs_work);
+
+/* ---- Module matrix and placement (qr_matrix.cpp) ------------------------ */
+
+void qr_set_function_patterns(uint8_t *matrix);
+void qr_set_finder(int x0, int y0, uint8_t *matrix);
+void qr_set_alignment(int xc, int yc, uint8_t *matrix);
+void qr_set_version_info(uint8_t *matrix);
+void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords);
+
+/* ---- Masking, penalty, format information (qr_mask.cpp) ----------------- */
+
+void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords);
+void qr_apply_mask(int mask, uint8_t *matrix);
+void qr_set_format_info(int mask, uint8_t *matrix);
+int qr_penalty(const uint8_t *matrix);
+int qr_penalty_runs(const uint8_t *matrix);         /* rule 1 */
+int qr_penalty_blocks(const uint8_t *matrix);       /* rule 2 */
+int qr_penalty_finder_like(const uint8_t *matrix);  /* rule 3 */
+int qr_penalty_balance(const uint8_t *matrix);      /* rule 4 */
+int qr_abs(int value);
+
+/* ---- Pipeline helpers (qr_encode.cpp) ----------------------------------- */
+
+int qr_min(int a, int b);
+/* Sets bit `bit_number` (counted from 1) of the packed bitmap by
+ * exclusive-or when `dark` is not 0. */
+void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GRIDLET_QR_INTERNAL_H */
