@@ -1,0 +1,63 @@
+// Test support: draw a symbol as a grey image and read it back with real
+// decoders, so that a test can check that what we encode is what scans.
+//
+// What the two fields of Decoded hold, per decoder:
+//
+//   decode_zbar   bytes:     zbar scanned with ZBAR_CFG_BINARY, which hands
+//                            back the payload without any text conversion, its
+//                            length taken from zbar's symbol data length (zero
+//                            bytes kept). Byte and Kanji segments give their
+//                            bytes as stored (Kanji as Shift JIS), numeric and
+//                            alphanumeric their characters; an ECI header is
+//                            not included.
+//                 text_utf8: a second scan without ZBAR_CFG_BINARY: zbar's own
+//                            conversion to UTF-8 (the ECI designator when there
+//                            is one, Kanji from Shift JIS, otherwise its guess
+//                            of the character set).
+//   decode_zxing  bytes:     Result::bytes(): the payload bytes of all segments
+//                            as stored, ECI header not included, Kanji as
+//                            Shift JIS.
+//                 text_utf8: Result::text() with UTF-8 strings: zxing-cpp's
+//                            reading of the bytes by ECI, or by its guess of
+//                            the character set when there is none.
+//
+// Both decoders are asked for QR symbols only; nullopt means that no QR symbol
+// was found (or that it failed to decode).
+#ifndef GRIDLET_TESTS_SUPPORT_DECODE_H
+#define GRIDLET_TESTS_SUPPORT_DECODE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gridlet::test {
+
+// 8-bit grey image, row-major, 0 = black, 255 = white.
+struct GrayImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// A packed bitmap (rows from the top, each row left to right, most significant
+// bit first, rows not padded, 1 = dark) of `modules` per side, drawn with a
+// light quiet zone of `quiet` modules at `scale` pixels per module.
+// Gives an empty image for modules, scale < 1 or quiet < 0.
+GrayImage render_bitmap(const unsigned char* bitmap, int modules, int scale = 4, int quiet = 4);
+
+// A square module grid given as rows of dark flags, drawn the same way.
+// Gives an empty image for an empty or non-square grid.
+GrayImage render_modules(const std::vector<std::vector<bool>>& dark, int scale = 4, int quiet = 4);
+
+struct Decoded {
+    std::string bytes;      // the payload bytes as stored in the symbol (see above)
+    std::string text_utf8;  // the decoder's reading of those bytes as text, in UTF-8
+};
+
+std::optional<Decoded> decode_zbar(const GrayImage& image);
+std::optional<Decoded> decode_zxing(const GrayImage& image);
+
+}  // namespace gridlet::test
+
+#endif  // GRIDLET_TESTS_SUPPORT_DECODE_H
