@@ -123,6 +123,17 @@ int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
 int qr_encode_source(const uint8_t *text, int length, int group,
                      int32_t *lengths, uint8_t *modes, uint8_t *bit_stream);
 
+/* The three stages that qr_encode_source runs before writing, in this order;
+ * each works on `lengths`/`modes` (QR_MAX_SEGMENTS entries) and
+ * qr_segment_count. qr_classify clears `lengths`, makes one segment per run
+ * of one character class (Kanji pairs unless qr_no_kanji) and sets
+ * qr_segment_count; it makes none for a `length` outside 1 to
+ * QR_MAX_INPUT_BYTES. qr_merge_alnum and qr_merge_bytes are the two merge
+ * passes, with the costs of version group `group`. */
+void qr_classify(const uint8_t *text, int length, int32_t *lengths, uint8_t *modes);
+void qr_merge_alnum(int group, int32_t *lengths, uint8_t *modes);
+void qr_merge_bytes(int group, int32_t *lengths, uint8_t *modes);
+
 /* Returns the smallest version at qr_level that holds the stream, searching
  * from the group of `version` (0: group 0) up, or 0 when none does or the
  * text is longer than QR_MAX_INPUT_BYTES. Leaves the segment list, stream

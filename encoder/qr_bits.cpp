@@ -1,0 +1,197 @@
+// Character classes, code values, the bit writer, segment costs and the
+// writing of a segment list into the data bit stream.
+#include "qr_internal.h"
+
+// Mode indicators, written in 4 bits before each segment.
+static const uint16_t qr_mode_indicators[4] = {0x1, 0x2, 0x4, 0x8};
+static const uint16_t QR_ECI_MODE_INDICATOR = 0x7;
+
+// 1 for the digits 0x30 to 0x39, else 0.
+int qr_is_numeric(uint8_t c) {
+    return c >= 0x30 && c <= 0x39 ? 1 : 0;
+}
+
+// 1 for the 45 characters of alphanumeric mode: digits, upper-case letters
+// and space $ % * + - . / :, else 0 (lower-case letters are not in the set).
+int qr_is_alnum(uint8_t c) {
+    if (qr_is_numeric(c) || (c >= 0x41 && c <= 0x5A)) {
+        return 1;
+    }
+    switch (c) {
+    case 0x20: case 0x24: case 0x25: case 0x2A: case 0x2B:
+    case 0x2D: case 0x2E: case 0x2F: case 0x3A:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// 1 when the byte pair is a Shift JIS double-byte code that Kanji mode
+// holds: 0x8140-0x9FFC or 0xE040-0xEBBF with a second byte of 0x40 or above.
+int qr_is_kanji(uint8_t first, uint8_t second) {
+    if (!((first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xEB))) {
+        return 0;
+    }
+    if (second < 0x40) {
+        return 0;
+    }
+    if (first == 0x9F && second > 0xFC) {
+        return 0;
+    }
+    if (first == 0xEB && second > 0xBF) {
+        return 0;
+    }
+    return 1;
+}
+
+// The alphanumeric value 0 to 44 of `c`; any character outside the set gives
+// 44, the value of ':' (the writer only passes members of the set).
+uint8_t qr_alnum_value(uint8_t c) {
+    if (qr_is_numeric(c)) {
+        return (uint8_t)(c - 0x30);
+    }
+    if (c >= 0x41 && c <= 0x5A) {
+        return (uint8_t)(c - 0x37);
+    }
+    switch (c) {
+    case 0x20: return 36;
+    case 0x24: return 37;
+    case 0x25: return 38;
+    case 0x2A: return 39;
+    case 0x2B: return 40;
+    case 0x2D: return 41;
+    case 0x2E: return 42;
+    case 0x2F: return 43;
+    default: return 44;
+    }
+}
+
+// The 13-bit Kanji value of the Shift JIS code `code` (first byte x 256 +
+// second); 0 to 8191 for every pair that qr_is_kanji accepts.
+uint16_t qr_kanji_value(uint16_t code) {
+    uint16_t difference = (code >= 0x8140 && code <= 0x9FFC)
+                              ? (uint16_t)(code - 0x8140)
+                              : (uint16_t)(code - 0xC140);
+    return (uint16_t)((difference >> 8) * 0xC0 + (difference & 0xFF));
+}
+
+int qr_put_bits(int position, uint16_t value, int count, uint8_t *buffer) {
+    if (position == -1) {
+        return -1;
+    }
+    if (position + count > QR_MAX_BITS) {
+        return -1;
+    }
+    for (int i = 0; i < count; i++) {
+        if ((value >> (count - 1 - i)) & 1) {
+            int bit = position + i;
+            buffer[bit / 8] = (uint8_t)(buffer[bit / 8] | (0x80 >> (bit % 8)));
+        }
+    }
+    return position + count;
+}
+
+int qr_segment_bits(uint8_t mode, int count, int group) {
+    int header = 4 + qr_count_bits[mode][group];
+    switch (mode) {
+    case QR_MODE_NUMERIC: {
+        int bits = header + 10 * (count / 3);
+        if (count % 3 == 1) {
+            bits += 4;
+        } else if (count % 3 == 2) {
+            bits += 7;
+        }
+        return bits;
+    }
+    case QR_MODE_ALNUM:
+        return header + 11 * (count / 2) + 6 * (count % 2);
+    case QR_MODE_BYTE:
+        return header + 8 * count;
+    default:  // QR_MODE_KANJI: count is in bytes, two per character
+        return header + 13 * (count / 2);
+    }
+}
+
+// Each writer below appends one segment of `length` bytes at `text` to the
+// stream at qr_bit_count and leaves the new position (or -1) there.
+
+static void qr_write_numeric(const uint8_t *text, int length, int count_width,
+                             uint8_t *bit_stream) {
+    qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)length, count_width, bit_stream);
+    for (int k = 0; k < length; k += 3) {
+        if (k + 3 <= length) {
+            int number = (text[k] - 0x30) * 100 + (text[k + 1] - 0x30) * 10 + (text[k + 2] - 0x30);
+            qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)number, 10, bit_stream);
+        } else if (k + 2 == length) {
+            int number = (text[k] - 0x30) * 10 + (text[k + 1] - 0x30);
+            qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)number, 7, bit_stream);
+        } else {
+            qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)(text[k] - 0x30), 4, bit_stream);
+        }
+    }
+}
+
+static void qr_write_alnum(const uint8_t *text, int length, int count_width,
+                           uint8_t *bit_stream) {
+    qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)length, count_width, bit_stream);
+    for (int k = 0; k < length; k += 2) {
+        if (k + 1 < length) {
+            int pair = qr_alnum_value(text[k]) * 45 + qr_alnum_value(text[k + 1]);
+            qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)pair, 11, bit_stream);
+        } else {
+            qr_bit_count = qr_put_bits(qr_bit_count, qr_alnum_value(text[k]), 6, bit_stream);
+        }
+    }
+}
+
+static void qr_write_bytes(const uint8_t *text, int length, int count_width,
+                           uint8_t *bit_stream) {
+    qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)length, count_width, bit_stream);
+    for (int k = 0; k < length; k++) {
+        qr_bit_count = qr_put_bits(qr_bit_count, text[k], 8, bit_stream);
+    }
+}
+
+static void qr_write_kanji(const uint8_t *text, int length, int count_width,
+                           uint8_t *bit_stream) {
+    qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)(length / 2), count_width, bit_stream);
+    for (int k = 0; k < length / 2; k++) {
+        uint16_t code = (uint16_t)(text[2 * k] * 256 + text[2 * k + 1]);
+        qr_bit_count = qr_put_bits(qr_bit_count, qr_kanji_value(code), 13, bit_stream);
+    }
+}
+
+int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
+                      const uint8_t *modes, uint8_t *bit_stream) {
+    qr_bit_count = 0;
+    for (int i = 0; i < QR_MAX_DATA_CODEWORDS; i++) {
+        bit_stream[i] = 0;
+    }
+    if (qr_eci != QR_ECI_NONE) {
+        qr_bit_count = qr_put_bits(qr_bit_count, QR_ECI_MODE_INDICATOR, 4, bit_stream);
+        qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)qr_eci, 8, bit_stream);
+    }
+    int offset = 0;
+    for (int j = 0; j < qr_segment_count && qr_bit_count != -1; j++) {
+        uint8_t mode = modes[j];
+        int length = lengths[j];
+        int count_width = qr_count_bits[mode][group];
+        qr_bit_count = qr_put_bits(qr_bit_count, qr_mode_indicators[mode], 4, bit_stream);
+        switch (mode) {
+        case QR_MODE_NUMERIC:
+            qr_write_numeric(text + offset, length, count_width, bit_stream);
+            break;
+        case QR_MODE_ALNUM:
+            qr_write_alnum(text + offset, length, count_width, bit_stream);
+            break;
+        case QR_MODE_BYTE:
+            qr_write_bytes(text + offset, length, count_width, bit_stream);
+            break;
+        default:
+            qr_write_kanji(text + offset, length, count_width, bit_stream);
+            break;
+        }
+        offset += length;
+    }
+    return qr_bit_count != -1 ? 1 : 0;
+}
