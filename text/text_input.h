@@ -24,17 +24,50 @@ struct TextConversion {
     std::size_t error_offset = 0; // byte offset of the fault when !ok
 };
 
-// UTF-8 text at `level`: ASCII goes unchanged (so the encoder's own results
-// hold); text that converts to Shift JIS may go as Shift JIS when that gives
-// the smaller symbol; any other text goes as UTF-8 bytes out of Kanji mode
-// behind an ECI 26 header, unless `allow_eci` is false. Invalid UTF-8 is
-// refused with the offset of the first bad byte.
+// UTF-8 text at `level`, in one of three forms:
+//
+// - ASCII (empty text included) goes unchanged with no options, so the
+//   encoder's own results hold for it.
+// - Text whose every character has a double-byte Shift JIS form may go as
+//   Shift JIS with no options, so that it forms a single Kanji segment, which
+//   every reader decodes as Shift JIS. It is taken only when all of these
+//   hold: the conversion reads back as exactly the same text; every character
+//   is a double-byte pair that the encoder's Kanji test takes (no ASCII byte,
+//   in particular no 0x5C or 0x7E that Shift JIS readers show as a yen sign
+//   and an overline, and no half-width katakana, all of which would be left
+//   to byte mode and to the reader's guess of the character set); no pair is
+//   one that Shift JIS tables map to different characters (wave dash,
+//   double vertical line, minus sign, cent, pound, not sign, horizontal bar);
+//   and its symbol at `level` is smaller than that of the UTF-8 form. On equal
+//   widths the UTF-8 form with its ECI header wins, being the more widely
+//   read; without the header (allow_eci false) Shift JIS wins, since UTF-8
+//   bytes without it are misread by some readers while Kanji mode is not.
+//   Deciding takes at most two trial encodings, and none for other texts.
+// - Any other text goes as its UTF-8 bytes out of Kanji mode (no_kanji) behind
+//   an ECI 26 (UTF-8) header; with `allow_eci` false without the header.
+//
+// Nothing is stripped or normalised: a byte order mark at the start stays
+// (it is part of the text and is encoded, as U+FEFF), CR LF stays CR LF, and
+// U+0000 is encoded as the byte 0x00.
+//
+// Invalid UTF-8 (a stray continuation byte, 0xC0, 0xC1 or 0xF5-0xFF, a
+// sequence cut short, an overlong form, a surrogate, a code point above
+// U+10FFFF) is refused: ok false, one sentence in `error`, and in
+// `error_offset` the offset of the first byte of the first ill-formed
+// sequence.
+//
+// Uses the encoder for its trial encodings, so it is no more re-entrant than
+// the encoder, and it changes what qr_last_mask reports.
 TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci = true);
 
-// Bytes given to the encoder exactly as they are, with its automatic modes.
+// Bytes given to the encoder exactly as they are, with its automatic modes
+// (every pair that passes its Kanji test goes into Kanji mode).
 EncoderInput prepare_raw(std::string_view bytes);
 
-// qr_encode_with_options for `input`; returns the width or -1 like qr_encode.
+// qr_encode_with_options for `input`, its length passed explicitly so that
+// 0x00 bytes are encoded; returns the width or -1 like qr_encode. Empty bytes
+// and more bytes than QR_MAX_INPUT_BYTES give -1 without calling the encoder
+// (the bitmap, when not null, is cleared as the encoder would clear it).
 int encode_input(const EncoderInput& input, int level, int version, unsigned char* bitmap);
 
 }  // namespace gridlet
