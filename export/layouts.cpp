@@ -1,0 +1,469 @@
+#include "layouts.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "c_listing.h"
+
+namespace gridlet {
+namespace {
+
+std::string upper(std::string_view name) {
+    std::string result;
+    for (char c : name) result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+std::string hex_byte(unsigned value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%02x", value & 0xffu);
+    return buffer;
+}
+
+// Values as X11 writes bitmaps: twelve a line, three blanks in, ", " between,
+// "};" behind the last value.
+void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += i % 12 == 0 ? "   " : " ";
+        out += hex_byte(bytes[i]);
+        if (i + 1 != bytes.size()) out += i % 12 == 11 ? ",\n" : ",";
+    }
+    out += "};\n";
+}
+
+const char* level_name(int level) {
+    static const char* const names[] = {"L", "M", "Q", "H"};
+    return level >= 0 && level < 4 ? names[level] : "?";
+}
+
+// The two comment lines every commented layout begins with.
+std::string facts_comment(const Raster& raster, const SymbolFacts& facts) {
+    std::string out = "/* QR Code version " + std::to_string(facts.version) + ", level " +
+                      level_name(facts.level) + ", mask " + std::to_string(facts.mask) + "; text (" +
+                      std::to_string(facts.text.size()) +
+                      (facts.text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(facts.text) +
+                      "\n * " + std::to_string(raster.width) + " x " + std::to_string(raster.height) +
+                      " pixels: " + std::to_string(facts.modules) + " modules at " +
+                      std::to_string(facts.scale) + (facts.scale == 1 ? " pixel" : " pixels") +
+                      ", quiet zone " + std::to_string(facts.margin) + "; a 1 bit is a " +
+                      (facts.inverted ? "light" : "dark") + " module\n";
+    return out;
+}
+
+// ---- Reading back --------------------------------------------------------
+
+// A small scanner over the texts we write.
+struct Scanner {
+    std::string_view text;
+    std::size_t pos = 0;
+
+    // The number after "#define <something ending in suffix> ".
+    std::optional<long> define_ending(std::string_view suffix) const {
+        std::size_t at = 0;
+        while ((at = text.find("#define ", at)) != std::string_view::npos) {
+            at += 8;
+            std::size_t end = at;
+            while (end < text.size() && text[end] != ' ') ++end;
+            const std::string_view macro = text.substr(at, end - at);
+            if (macro.size() >= suffix.size() && macro.substr(macro.size() - suffix.size()) == suffix) {
+                long value = 0;
+                const char* first = text.data() + end + 1;
+                const char* last = text.data() + text.size();
+                if (end + 1 > text.size()) return std::nullopt;
+                auto [ptr, ec] = std::from_chars(first, last, value);
+                if (ec != std::errc() || ptr == first) return std::nullopt;
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The values between the first "{" and the "}" after it, in decimal or 0x hex.
+    std::optional<std::vector<std::uint8_t>> values() const {
+        const std::size_t open = text.find('{');
+        if (open == std::string_view::npos) return std::nullopt;
+        const std::size_t close = text.find('}', open);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::vector<std::uint8_t> bytes;
+        std::size_t at = open + 1;
+        while (at < close) {
+            while (at < close && (text[at] == ' ' || text[at] == '\n' || text[at] == ',')) ++at;
+            if (at >= close) break;
+            int base = 10;
+            if (text.substr(at, 2) == "0x") {
+                base = 16;
+                at += 2;
+            }
+            unsigned value = 0;
+            auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + close, value, base);
+            if (ec != std::errc() || value > 255) return std::nullopt;
+            bytes.push_back(static_cast<std::uint8_t>(value));
+            at = static_cast<std::size_t>(ptr - text.data());
+            if (at < close && text[at] != ',' && text[at] != ' ' && text[at] != '\n') return std::nullopt;
+        }
+        return bytes;
+    }
+};
+
+Raster blank(long width, long height) {
+    Raster raster;
+    raster.width = static_cast<int>(width);
+    raster.height = static_cast<int>(height);
+    raster.set.assign(static_cast<std::size_t>(width) * height, 0);
+    return raster;
+}
+
+bool sane(long width, long height) {
+    return width > 0 && height > 0 && width <= 100000 && height <= 100000;
+}
+
+// Padded rows as c_rows_text and xbm_text write them.
+std::optional<Raster> read_padded_rows(std::string_view text, std::string_view width_suffix,
+                                       std::string_view height_suffix, bool msb_left) {
+    const Scanner scanner{text};
+    const auto width = scanner.define_ending(width_suffix);
+    const auto height = scanner.define_ending(height_suffix);
+    const auto bytes = scanner.values();
+    if (!width || !height || !bytes || !sane(*width, *height)) return std::nullopt;
+    const long row_bytes = (*width + 7) / 8;
+    if (static_cast<long>(bytes->size()) != row_bytes * *height) return std::nullopt;
+    Raster raster = blank(*width, *height);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x) {
+            const std::uint8_t byte = (*bytes)[static_cast<std::size_t>(y * row_bytes + x / 8)];
+            raster.set[static_cast<std::size_t>(y) * raster.width + x] =
+                (byte >> (msb_left ? 7 - x % 8 : x % 8)) & 1;
+        }
+    return raster;
+}
+
+// One UTF-8 character at `at`: its code point and length, or length 0 for
+// a byte that does not begin a well-formed character.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+
+Utf8Char decode_utf8(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2, code = lead & 0x1f, least = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3, code = lead & 0x0f, least = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return {};
+    }
+    if (at + length > text.size()) return {};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return {};
+        code = (code << 6) | (byte(at + i) & 0x3f);
+    }
+    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return {};
+    return {code, length};
+}
+
+}  // namespace
+
+Raster make_raster(int modules, const unsigned char* packed, int scale, int margin, bool invert) {
+    Raster raster;
+    if (modules < 1 || scale < 1 || margin < 0 || packed == nullptr) return raster;
+    const int side = (modules + 2 * margin) * scale;
+    raster.width = side;
+    raster.height = side;
+    // The quiet zone is light: paper, or ink when inverted.
+    raster.set.assign(static_cast<std::size_t>(side) * side, invert ? 1 : 0);
+    for (int y = 0; y < modules; ++y)
+        for (int x = 0; x < modules; ++x) {
+            const long bit = static_cast<long>(y) * modules + x;
+            const bool dark = (packed[bit / 8] >> (7 - bit % 8)) & 1;
+            const std::uint8_t ink = dark != invert;
+            for (int row = (margin + y) * scale; row < (margin + y + 1) * scale; ++row)
+                for (int column = (margin + x) * scale; column < (margin + x + 1) * scale; ++column)
+                    raster.set[static_cast<std::size_t>(row) * side + column] = ink;
+        }
+    return raster;
+}
+
+std::string c_comment_text(std::string_view text, std::size_t limit) {
+    std::string out = "\"";
+    std::size_t shown = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::string piece;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        std::size_t length = 1;
+        if (c == '*' && ((at > 0 && text[at - 1] == '/') || (at + 1 < text.size() && text[at + 1] == '/'))) {
+            piece = "\\x2a";
+        } else if (c == '\\' || c == '"') {
+            piece = std::string("\\") + static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            piece = std::string(1, static_cast<char>(c));
+        } else if (c == '\n') {
+            piece = "\\n";
+        } else {
+            const Utf8Char decoded = c >= 0x80 ? decode_utf8(text, at) : Utf8Char{};
+            char buffer[16];
+            if (decoded.length > 0) {
+                length = decoded.length;
+                std::snprintf(buffer, sizeof buffer, decoded.code < 0x10000 ? "\\u%04X" : "\\U%08X",
+                              static_cast<unsigned>(decoded.code));
+            } else {
+                std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+            }
+            piece = buffer;
+        }
+        if (shown + piece.size() > limit) {
+            out += "\"...";
+            return out;
+        }
+        out += piece;
+        shown += piece.size();
+        at += length;
+    }
+    out += "\"";
+    return out;
+}
+
+bool is_c_identifier(std::string_view name) {
+    static constexpr std::array<std::string_view, 59> keywords = {
+        "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr",
+        "continue", "default", "do", "double", "else", "enum", "extern", "false", "float",
+        "for", "goto", "if", "inline", "int", "long", "nullptr", "register", "restrict",
+        "return", "short", "signed", "sizeof", "static", "static_assert", "struct", "switch",
+        "thread_local", "true", "typedef", "typeof", "typeof_unqual", "union", "unsigned",
+        "void", "volatile", "while", "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool",
+        "_Complex", "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary",
+        "_Noreturn", "_Static_assert", "_Thread_local"};
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_') || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return std::find(keywords.begin(), keywords.end(), name) == keywords.end();
+}
+
+std::string c_listing_text(const Raster& raster, std::string_view name) {
+    std::vector<unsigned char> packed((raster.set.size() + 7) / 8, 0);
+    for (std::size_t n = 0; n < raster.set.size(); ++n)
+        if (raster.set[n]) packed[n / 8] |= static_cast<unsigned char>(0x80 >> (n % 8));
+    std::string out;
+    for (const std::string& line :
+         c_listing_lines(raster.width, static_cast<int>(packed.size()), packed.data(), name)) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string c_rows_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
+    const int row_bytes = (raster.width + 7) / 8;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (raster.at(x, y)) bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |= 0x80 >> (x % 8);
+    std::string out = facts_comment(raster, facts);
+    out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
+           " bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n */\n";
+    const std::string macro = upper(name);
+    out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
+    out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
+    out += "const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
+    append_hex_values(out, bytes);
+    return out;
+}
+
+std::string c_pages_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
+    const int pages = (raster.height + 7) / 8;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * raster.width, 0);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (raster.at(x, y)) bytes[static_cast<std::size_t>(y / 8) * raster.width + x] |= 1 << (y % 8);
+    std::string out = facts_comment(raster, facts);
+    out += " * " + std::to_string(pages) + " pages of 8 rows, " + std::to_string(raster.width) +
+           " bytes per page, " + std::to_string(bytes.size()) +
+           " bytes: a byte per column, least significant bit on top,\n"
+           " * pages from the top, columns from the left\n */\n";
+    const std::string macro = upper(name);
+    out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
+    out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
+    out += "#define " + macro + "_PAGES " + std::to_string(pages) + "\n";
+    out += "const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
+    append_hex_values(out, bytes);
+    return out;
+}
+
+std::string xbm_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
+    const int row_bytes = (raster.width + 7) / 8;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (raster.at(x, y)) bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |= 1 << (x % 8);
+    std::string out = facts_comment(raster, facts);
+    out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
+           " bytes: rows from the top, padded to whole bytes, least significant bit leftmost\n */\n";
+    const std::string id(name);
+    out += "#define " + id + "_width " + std::to_string(raster.width) + "\n";
+    out += "#define " + id + "_height " + std::to_string(raster.height) + "\n";
+    out += "static unsigned char " + id + "_bits[] = {\n";
+    append_hex_values(out, bytes);
+    return out;
+}
+
+std::string svg_text(const Raster& modules, int pixels_per_module) {
+    const std::string w = std::to_string(modules.width);
+    const std::string h = std::to_string(modules.height);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           std::to_string(static_cast<long>(modules.width) * pixels_per_module) + "\" height=\"" +
+           std::to_string(static_cast<long>(modules.height) * pixels_per_module) + "\" viewBox=\"0 0 " + w +
+           " " + h + "\" shape-rendering=\"crispEdges\">\n";
+    out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n";
+    out += "<path fill=\"#000\" d=\"";
+    // One rectangle per horizontal run of ink modules.
+    for (int y = 0; y < modules.height; ++y)
+        for (int x = 0; x < modules.width;) {
+            if (!modules.at(x, y)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < modules.width && modules.at(end, y)) ++end;
+            const std::string run = std::to_string(end - x);
+            out += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + run + "v1h-" + run + "z";
+            x = end;
+        }
+    out += "\"/>\n</svg>\n";
+    return out;
+}
+
+std::string utf8_text(const Raster& raster) {
+    std::string out;
+    for (int y = 0; y < raster.height; y += 2) {
+        for (int x = 0; x < raster.width; ++x) {
+            const bool top_lit = !raster.at(x, y);
+            const bool bottom_lit = y + 1 < raster.height && !raster.at(x, y + 1);
+            if (top_lit && bottom_lit) out += "\u2588";        // full block
+            else if (top_lit) out += "\u2580";                 // upper half block
+            else if (bottom_lit) out += "\u2584";              // lower half block
+            else out += ' ';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<Raster> read_c_listing(std::string_view text) {
+    const Scanner scanner{text};
+    const auto width = scanner.define_ending("_WIDTH");
+    const auto bytes = scanner.values();
+    if (!width || !bytes || !sane(*width, *width)) return std::nullopt;
+    Raster raster = blank(*width, *width);
+    if (bytes->size() != (raster.set.size() + 7) / 8) return std::nullopt;
+    for (std::size_t n = 0; n < raster.set.size(); ++n) raster.set[n] = ((*bytes)[n / 8] >> (7 - n % 8)) & 1;
+    return raster;
+}
+
+std::optional<Raster> read_c_rows(std::string_view text) {
+    return read_padded_rows(text, "_WIDTH", "_HEIGHT", true);
+}
+
+std::optional<Raster> read_xbm(std::string_view text) {
+    return read_padded_rows(text, "_width", "_height", false);
+}
+
+std::optional<Raster> read_c_pages(std::string_view text) {
+    const Scanner scanner{text};
+    const auto width = scanner.define_ending("_WIDTH");
+    const auto height = scanner.define_ending("_HEIGHT");
+    const auto bytes = scanner.values();
+    if (!width || !height || !bytes || !sane(*width, *height)) return std::nullopt;
+    if (static_cast<long>(bytes->size()) != (*height + 7) / 8 * *width) return std::nullopt;
+    Raster raster = blank(*width, *height);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            raster.set[static_cast<std::size_t>(y) * raster.width + x] =
+                ((*bytes)[static_cast<std::size_t>(y / 8) * raster.width + x] >> (y % 8)) & 1;
+    return raster;
+}
+
+std::optional<Raster> read_svg(std::string_view text) {
+    const std::size_t box = text.find("viewBox=\"0 0 ");
+    if (box == std::string_view::npos) return std::nullopt;
+    long width = 0, height = 0;
+    const char* at = text.data() + box + 13;
+    const char* end = text.data() + text.size();
+    auto [after_width, ec1] = std::from_chars(at, end, width);
+    if (ec1 != std::errc() || after_width == end) return std::nullopt;
+    auto [after_height, ec2] = std::from_chars(after_width + 1, end, height);
+    if (ec2 != std::errc() || !sane(width, height)) return std::nullopt;
+    (void)after_height;
+    Raster raster = blank(width, height);
+    const std::size_t path = text.find(" d=\"");
+    if (path == std::string_view::npos) return std::nullopt;
+    const std::size_t close = text.find('"', path + 4);
+    if (close == std::string_view::npos) return std::nullopt;
+    // Our own path: "M<x> <y>h<n>v1h-<n>z" per run.
+    const char* p = text.data() + path + 4;
+    const char* stop = text.data() + close;
+    while (p < stop) {
+        long x = 0, y = 0, run = 0, back = 0;
+        if (*p++ != 'M') return std::nullopt;
+        auto rx = std::from_chars(p, stop, x);
+        if (rx.ec != std::errc() || rx.ptr >= stop || *rx.ptr != ' ') return std::nullopt;
+        auto ry = std::from_chars(rx.ptr + 1, stop, y);
+        if (ry.ec != std::errc() || ry.ptr >= stop || *ry.ptr != 'h') return std::nullopt;
+        auto rr = std::from_chars(ry.ptr + 1, stop, run);
+        if (rr.ec != std::errc() || std::string_view(rr.ptr, static_cast<std::size_t>(stop - rr.ptr)).substr(0, 4) != "v1h-")
+            return std::nullopt;
+        auto rb = std::from_chars(rr.ptr + 4, stop, back);
+        if (rb.ec != std::errc() || rb.ptr >= stop || *rb.ptr != 'z' || back != run) return std::nullopt;
+        if (x < 0 || y < 0 || run < 1 || x + run > width || y >= height) return std::nullopt;
+        for (long i = x; i < x + run; ++i) raster.set[static_cast<std::size_t>(y * width + i)] = 1;
+        p = rb.ptr + 1;
+    }
+    return raster;
+}
+
+std::optional<Raster> read_utf8(std::string_view text) {
+    std::vector<std::vector<std::uint8_t>> rows;  // ink flags, two per text line
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        if (newline == std::string_view::npos) return std::nullopt;
+        std::vector<std::uint8_t> top, bottom;
+        for (std::size_t i = at; i < newline;) {
+            const Utf8Char c = decode_utf8(text, i);
+            if (c.length == 0) return std::nullopt;
+            bool top_lit, bottom_lit;
+            switch (c.code) {
+                case 0x2588: top_lit = bottom_lit = true; break;
+                case 0x2580: top_lit = true, bottom_lit = false; break;
+                case 0x2584: top_lit = false, bottom_lit = true; break;
+                case U' ': top_lit = bottom_lit = false; break;
+                default: return std::nullopt;
+            }
+            top.push_back(!top_lit);
+            bottom.push_back(!bottom_lit);
+            i += c.length;
+        }
+        if (!rows.empty() && top.size() != rows.front().size()) return std::nullopt;
+        rows.push_back(std::move(top));
+        rows.push_back(std::move(bottom));
+        at = newline + 1;
+    }
+    if (rows.empty() || rows.front().empty()) return std::nullopt;
+    Raster raster = blank(static_cast<long>(rows.front().size()), static_cast<long>(rows.size()));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        std::copy(rows[y].begin(), rows[y].end(), raster.set.begin() + static_cast<long>(y * raster.width));
+    return raster;
+}
+
+}  // namespace gridlet

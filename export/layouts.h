@@ -1,0 +1,94 @@
+// Output layouts of a finished symbol: the packed bitmap drawn as pixels
+// (scale, quiet zone, inversion) and written as C rows, C pages, XBM, SVG or
+// a terminal preview, and read back from those texts again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridlet {
+
+// A grid of pixels of which `set` says which are ink: the 1 bits of the C
+// layouts and XBM, the black pixels of PNG and SVG. Normally ink is a dark
+// module; inverted output inks the light ones.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> set;  // row-major, 1 = ink
+
+    bool at(int x, int y) const { return set[static_cast<std::size_t>(y) * width + x] != 0; }
+};
+
+// The packed bitmap of a `modules`-wide symbol (rows not padded, most
+// significant bit first, 1 = dark) at `scale` pixels per module inside a
+// light quiet zone of `margin` modules; `invert` swaps ink and paper.
+// Empty for modules or scale < 1, margin < 0 or a null bitmap.
+Raster make_raster(int modules, const unsigned char* packed, int scale, int margin, bool invert);
+
+// The facts about a symbol that the commented layouts print above the data.
+struct SymbolFacts {
+    int version = 0;
+    int level = 0;         // QR_LEVEL_*
+    int mask = 0;
+    int modules = 0;       // width of the symbol itself
+    int scale = 1;         // pixels per module
+    int margin = 0;        // quiet zone in modules
+    bool inverted = false;
+    std::string_view text; // what was encoded, as the user gave it
+};
+
+// `text` made safe for a C block comment, in double quotes: printable ASCII
+// stays, except that a '*' beside a '/' is written \x2a so that nothing can
+// open or close a comment; '\' and '"' are escaped; control characters and
+// bytes of invalid UTF-8 become \xNN, other characters \uNNNN or \UNNNNNNNN.
+// Longer than `limit` characters of output, the text is cut at a character
+// and "..." follows the closing quote.
+std::string c_comment_text(std::string_view text, std::size_t limit = 60);
+
+// True for a C identifier that is not a keyword.
+bool is_c_identifier(std::string_view name);
+
+// The C data listing over any raster (the window's listing when the raster
+// is the symbol at one pixel per module with no quiet zone): rows not
+// padded, most significant bit first; lines joined by '\n', one at the end.
+std::string c_listing_text(const Raster& raster, std::string_view name);
+
+// Rows padded to whole bytes, most significant bit leftmost: the layout of
+// the common drawBitmap calls. NAME_WIDTH, NAME_HEIGHT, const unsigned char.
+std::string c_rows_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
+
+// Vertical bytes, eight rows a page, least significant bit on top, pages
+// from the top and within a page columns from the left: the frame-buffer
+// layout of the common monochrome OLED controllers. NAME_WIDTH, NAME_HEIGHT,
+// NAME_PAGES; rows below the raster in the last page are 0.
+std::string c_pages_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
+
+// X BitMap: name_width, name_height, static unsigned char name_bits[];
+// rows padded to whole bytes, least significant bit leftmost.
+std::string xbm_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
+
+// A standalone SVG of a raster at one pixel per module: one path holds every
+// ink module on a white background; width and height are the raster's size
+// times `pixels_per_module`.
+std::string svg_text(const Raster& modules, int pixels_per_module);
+
+// A terminal preview: two rows per line in half-block characters, a lit
+// (foreground) half for each paper pixel, so that the usual light text on a
+// dark background shows the symbol the right way round; inverted output
+// suits dark text on a light background.
+std::string utf8_text(const Raster& raster);
+
+// The layouts above read back into their rasters (1 = ink), for checking
+// that an output holds what was meant; nullopt when the text is not in the
+// layout's form. The SVG comes back at one pixel per module.
+std::optional<Raster> read_c_listing(std::string_view text);
+std::optional<Raster> read_c_rows(std::string_view text);
+std::optional<Raster> read_c_pages(std::string_view text);
+std::optional<Raster> read_xbm(std::string_view text);
+std::optional<Raster> read_svg(std::string_view text);
+std::optional<Raster> read_utf8(std::string_view text);
+
+}  // namespace gridlet
