@@ -1,25 +1,30 @@
 // Test support: draw a symbol as a grey image and read it back with real
 // decoders, so that a test can check that what we encode is what scans.
 //
-// What the two fields of Decoded hold, per decoder:
+// What the two fields of Decoded hold, per decoder (checked with symbols that
+// hold zero bytes, bytes above 0x7F, Kanji and an ECI header):
 //
-//   decode_zbar   bytes:     zbar scanned with ZBAR_CFG_BINARY, which hands
-//                            back the payload without any text conversion, its
-//                            length taken from zbar's symbol data length (zero
-//                            bytes kept). Byte and Kanji segments give their
+//   decode_zbar   bytes:     a scan with ZBAR_CFG_BINARY, in which zbar hands
+//                            back the stored bytes without text conversion;
+//                            the length is zbar's symbol data length, so zero
+//                            bytes stay. Byte and Kanji segments give their
 //                            bytes as stored (Kanji as Shift JIS), numeric and
-//                            alphanumeric their characters; an ECI header is
-//                            not included.
+//                            alphanumeric segments their characters; an ECI
+//                            header is not included.
 //                 text_utf8: a second scan without ZBAR_CFG_BINARY: zbar's own
-//                            conversion to UTF-8 (the ECI designator when there
-//                            is one, Kanji from Shift JIS, otherwise its guess
-//                            of the character set).
-//   decode_zxing  bytes:     Result::bytes(): the payload bytes of all segments
-//                            as stored, ECI header not included, Kanji as
-//                            Shift JIS.
+//                            conversion to UTF-8 (by the ECI designator when
+//                            there is one; Kanji from Shift JIS; byte data
+//                            guessed, e.g. 0xFF read as ISO 8859-1 "ÿ").
+//   decode_zxing  bytes:     Result::bytes(): the same payload bytes, ECI
+//                            header not included, Kanji as Shift JIS.
 //                 text_utf8: Result::text() with UTF-8 strings: zxing-cpp's
-//                            reading of the bytes by ECI, or by its guess of
-//                            the character set when there is none.
+//                            reading of those bytes by ECI, Kanji from
+//                            Shift JIS, byte data by its guess of the
+//                            character set.
+//
+// So `bytes` is exact with both decoders; `text_utf8` is exact wherever the
+// symbol says how to read it (an ECI, Kanji, numeric or alphanumeric data) and
+// a guess for plain byte data.
 //
 // Both decoders are asked for QR symbols only; nullopt means that no QR symbol
 // was found (or that it failed to decode).
