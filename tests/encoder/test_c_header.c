@@ -1,0 +1,28 @@
+/* The public header must stay plain C11: this file is compiled as C with
+ * every pedantic warning as part of the build, so a C++-only construct in
+ * the header breaks the build. It is built, never run. */
+#include "qr_encode.h"
+
+#include <stddef.h>
+
+static unsigned char bitmap[QR_BITMAP_BYTES];
+
+/* Every declaration is taken by address with its exact C type. */
+static int (*const encode)(int, int, const char *, int, unsigned char *) = qr_encode;
+static int (*const encode_with_options)(int, int, const char *, int, int, int,
+                                        unsigned char *) = qr_encode_with_options;
+static int (*const last_mask)(void) = qr_last_mask;
+
+_Static_assert(QR_BITMAP_BYTES * 8 >= QR_MAX_MODULES * QR_MAX_MODULES,
+               "the bitmap holds the largest symbol");
+_Static_assert(QR_LEVEL_L == 0 && QR_LEVEL_M == 1 && QR_LEVEL_Q == 2 && QR_LEVEL_H == 3,
+               "levels index the capacity tables");
+_Static_assert(QR_MIN_VERSION == 1 && QR_MAX_VERSION == 40, "versions 1 to 40");
+_Static_assert(QR_ECI_NONE < 0 && QR_ECI_UTF8 == 26, "ECI designators");
+_Static_assert(QR_MAX_INPUT_BYTES == 7089, "7089 digits fill version 40-L");
+
+int main(void) {
+    int width = encode(QR_LEVEL_M, 0, "HELLO", 0, bitmap);
+    int width_utf8 = encode_with_options(QR_LEVEL_L, 0, "HELLO", 5, 1, QR_ECI_UTF8, bitmap);
+    return (width + width_utf8 + last_mask()) == 0 && bitmap[0] == 0 ? 1 : 0;
+}
