@@ -98,6 +98,9 @@ TEST_F(Segments, ClassificationAndBothMergePasses) {
         {__LINE__, "000a0", 0, "N3 B1 N1", "N3 B1 N1", "N3 B2", 52},
         // The following-byte option fails (90 > 82); byte merge 84 !< 82.
         {__LINE__, "ABC123abc", 0, "A3 N3 B3", "A6 B3", "A6 B3", 82},
+        // Ties go to the byte segment: 44 + 28 <= 20 + 52 either way round.
+        {__LINE__, "aABC1234", 0, "B1 A3 N4", "B4 N4", "B4 N4", 72},
+        {__LINE__, "1234ABCa", 0, "N4 A3 B1", "N4 B4", "N4 B4", 72},
         // Wider count fields change the decisions.
         {__LINE__, "ABC123abc", 2, "A3 N3 B3", "A6 B3", "B9", 92},
         {__LINE__, "000a0", 1, "N3 B1 N1", "N3 B1 N1", "B5", 60},
@@ -125,6 +128,16 @@ TEST_F(Segments, ClassificationAndBothMergePasses) {
         EXPECT_EQ(segment_list(), c.after_bytes);
         EXPECT_EQ(qr_bit_count, c.bits);
     }
+}
+
+TEST_F(Segments, LastByteNeverStartsAPairEvenWhenTheNextByteWouldFit) {
+    // Regression: the Kanji test must not look at the byte after the text.
+    const std::string text = "1\x81\x40";
+    qr_classify(bytes(text), 2, lengths, modes);
+    EXPECT_EQ(segment_list(), "N1 B1");
+    EXPECT_EQ(qr_encode_source(bytes(text), 2, 0, lengths, modes, stream), 1);
+    EXPECT_EQ(segment_list(), "B2");
+    EXPECT_EQ(qr_bit_count, 28);
 }
 
 TEST_F(Segments, NoKanjiOptionKeepsPairsAsBytes) {
