@@ -1,0 +1,97 @@
+#include "cli_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace gridlet::cli {
+
+ReadResult read_bounded(int fd, std::size_t limit) {
+    ReadResult result;
+    // One byte past the limit tells "exactly limit" from "more".
+    std::vector<char> buffer(limit + 1);
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.error = std::strerror(errno);
+            return result;
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    result.ok = true;
+    result.truncated = filled > limit;
+    result.bytes.assign(buffer.data(), filled > limit ? limit : filled);
+    return result;
+}
+
+ReadResult read_file_bounded(const std::string& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ReadResult result;
+        result.error = std::strerror(errno);
+        return result;
+    }
+    ReadResult result = read_bounded(fd, limit);
+    ::close(fd);
+    return result;
+}
+
+std::string write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return std::strerror(errno);
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::string write_file_whole(const std::string& path, std::string_view data) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return std::strerror(errno);
+        std::string error = write_all(fd, data);
+        if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+        return error;
+    }
+
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = directory + "/." + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+
+    // An existing file keeps its permissions; a new one gets the usual
+    // 0666 less the umask, not mkstemp's 0600.
+    mode_t mode = 0;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string error;
+    if (::fchmod(fd, mode) != 0) error = std::strerror(errno);
+    if (error.empty()) error = write_all(fd, data);
+    if (error.empty() && ::fsync(fd) != 0) error = std::strerror(errno);
+    if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) error = std::strerror(errno);
+    if (!error.empty()) ::unlink(temporary.c_str());
+    return error;
+}
+
+}  // namespace gridlet::cli
