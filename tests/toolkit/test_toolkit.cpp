@@ -1,0 +1,319 @@
+// The toolkit's promises to the form: no event while it is built or set
+// from code, exactly one for each change the user makes, anchors that keep
+// their distances, and a canvas that keeps what was drawn.
+#include "application.h"
+#include "form.h"
+#include "shell.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace gridlet::toolkit;
+
+namespace {
+
+class TTestForm : public TForm {
+public:
+    TEdit* Edit1 = Component<TEdit>("Edit1");
+    TComboBox* ComboBox1 = Component<TComboBox>("ComboBox1");
+    TMemo* Memo1 = Component<TMemo>("Memo1");
+    TButton* Button1 = Component<TButton>("Button1");
+    TLabel* Label1 = Component<TLabel>("Label1");
+
+    void Changed(TObject* Sender) {
+        ++changes;
+        last_sender = Sender;
+    }
+    void Clicked(TObject* Sender) {
+        ++clicks;
+        last_sender = Sender;
+    }
+
+    explicit TTestForm(TComponent* owner);
+
+    int changes = 0;
+    int clicks = 0;
+    TObject* last_sender = nullptr;
+};
+
+GRIDLET_FORM_DESCRIPTION_BEGIN
+const TFormDescription<TTestForm>& TestDescription() {
+    using Kind = TControlKind;
+    static const TFormDescription<TTestForm> description{
+        .Name = "TestForm",
+        .Caption = "Test form",
+        .ClientWidth = 300,
+        .ClientHeight = 200,
+        .Color = clWhite,
+        .Controls = {
+            {.Kind = Kind::Label, .Name = "Label1", .Left = 10, .Top = 10, .Width = 50,
+             .Height = 13, .Anchors = akTop | akRight, .AutoSize = false, .Caption = "."},
+            {.Kind = Kind::Edit, .Name = "Edit1", .Left = 10, .Top = 30, .Width = 200,
+             .Height = 21, .Anchors = akLeft | akTop | akRight, .TabOrder = 0,
+             .Text = "start", .OnChange = &TTestForm::Changed},
+            {.Kind = Kind::ComboBox, .Name = "ComboBox1", .Left = 220, .Top = 30, .Width = 70,
+             .Height = 21, .Anchors = akLeft | akTop, .TabOrder = 1,
+             .Lines = {"Low", "Medium", "Quartile", "High"}, .Style = csDropDownList,
+             .ItemIndex = 1, .OnChange = &TTestForm::Changed},
+            {.Kind = Kind::Memo, .Name = "Memo1", .Left = 5, .Top = 120, .Width = 290,
+             .Height = 70, .Anchors = akLeft | akRight | akBottom, .TabOrder = 2,
+             .Lines = {"(first)", "(second)"}, .ScrollBars = ssVertical},
+            {.Kind = Kind::Button, .Name = "Button1", .Left = 200, .Top = 60, .Width = 90,
+             .Height = 20, .Anchors = akRight | akBottom, .TabOrder = 3, .Caption = "Go",
+             .ParentFont = false, .Font = {.Name = "Tahoma", .Height = -11, .Bold = true,
+                                           .Color = clFuchsia},
+             .OnClick = &TTestForm::Clicked},
+        },
+    };
+    return description;
+}
+GRIDLET_FORM_DESCRIPTION_END
+
+TTestForm::TTestForm(TComponent* owner) : TForm(owner, TestDescription()) {}
+
+// A form that asks for a control its description lacks.
+class TBrokenForm : public TForm {
+public:
+    TEdit* Missing = Component<TEdit>("Edit2");
+    explicit TBrokenForm(TComponent* owner) : TForm(owner, TestDescription()) {}
+};
+
+QRgb Pixel(const TForm& form, int x, int y) {
+    return form.Widget()->grab().toImage().pixel(x, y);
+}
+
+}  // namespace
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void BuildingFromTheDescriptionFiresNoEvent();
+    void SettingFromCodeFiresNoEvent();
+    void TypingFiresOneEventPerChange();
+    void PickingAnItemFiresOneEvent();
+    void ButtonClickReachesItsHandler();
+    void AnchorsKeepTheirDistances();
+    void CanvasFillsLeftTopInclusiveRightBottomExclusive();
+    void CanvasSurvivesResizeAndHideShow();
+    void MemoLinesAddOneLineEach();
+    void MissingControlThrows();
+    void ShellOpenGoesThroughTheSeam();
+    void DisplayIsDetectedFromTheEnvironment();
+};
+
+void ToolkitTest::BuildingFromTheDescriptionFiresNoEvent() {
+    TTestForm form(nullptr);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    QCoreApplication::processEvents();
+    QCOMPARE(form.changes, 0);
+    QCOMPARE(form.Edit1->Text(), QStringLiteral("start"));
+    QCOMPARE(form.ComboBox1->ItemIndex(), 1);
+    QCOMPARE(form.ComboBox1->Text(), QStringLiteral("Medium"));
+    QCOMPARE(form.Memo1->Text(), QStringLiteral("(first)\n(second)"));
+    QCOMPARE(form.Caption(), QStringLiteral("Test form"));
+    QCOMPARE(form.Button1->Widget()->font().bold(), true);
+    QCOMPARE(form.Edit1->Widget()->font().bold(), false);
+}
+
+void ToolkitTest::SettingFromCodeFiresNoEvent() {
+    TTestForm form(nullptr);
+    form.Edit1->SetText(QStringLiteral("from code"));
+    form.ComboBox1->SetItemIndex(3);
+    form.ComboBox1->SetItemIndex(0);
+    QCOMPARE(form.changes, 0);
+    QCOMPARE(form.ComboBox1->ItemIndex(), 0);
+}
+
+void ToolkitTest::TypingFiresOneEventPerChange() {
+    TTestForm form(nullptr);
+    form.Show();
+    auto* edit = static_cast<QLineEdit*>(form.Edit1->Widget());
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("A"));
+    QCOMPARE(form.changes, 1);
+    QCOMPARE(form.last_sender, static_cast<TObject*>(form.Edit1));
+    QTest::keyClicks(edit, QStringLiteral("|b"));
+    QCOMPARE(form.changes, 3);
+    QCOMPARE(form.Edit1->Text(), QStringLiteral("startA|b"));
+    // A key that changes nothing is no change.
+    edit->home(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(form.changes, 3);
+}
+
+void ToolkitTest::PickingAnItemFiresOneEvent() {
+    TTestForm form(nullptr);
+    form.Show();
+    auto* combo = static_cast<QComboBox*>(form.ComboBox1->Widget());
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(form.changes, 1);
+    QCOMPARE(form.ComboBox1->ItemIndex(), 2);
+    QCOMPARE(form.last_sender, static_cast<TObject*>(form.ComboBox1));
+    QTest::keyClick(combo, Qt::Key_End);
+    QCOMPARE(form.changes, 2);
+    QCOMPARE(form.ComboBox1->Text(), QStringLiteral("High"));
+    // Past the last item nothing changes, so no event.
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(form.changes, 2);
+    // Only listed items: typing picks no free text.
+    QVERIFY(!combo->isEditable());
+}
+
+void ToolkitTest::ButtonClickReachesItsHandler() {
+    TTestForm form(nullptr);
+    form.Show();
+    QTest::mouseClick(form.Button1->Widget(), Qt::LeftButton);
+    QCOMPARE(form.clicks, 1);
+    QCOMPARE(form.changes, 0);
+    QCOMPARE(form.last_sender, static_cast<TObject*>(form.Button1));
+}
+
+void ToolkitTest::AnchorsKeepTheirDistances() {
+    TTestForm form(nullptr);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    form.SetClientSize(400, 260);  // 100 wider, 60 taller
+    QCoreApplication::processEvents();
+    struct Row {
+        int line;
+        TControl* control;
+        QRect expected;
+    };
+    const Row rows[] = {
+        {__LINE__, form.Label1, QRect(110, 10, 50, 13)},      // top, right: moves across
+        {__LINE__, form.Edit1, QRect(10, 30, 300, 21)},       // left, top, right: widens
+        {__LINE__, form.ComboBox1, QRect(220, 30, 70, 21)},   // left, top: stays
+        {__LINE__, form.Memo1, QRect(5, 180, 390, 70)},       // left, right, bottom
+        {__LINE__, form.Button1, QRect(300, 120, 90, 20)},    // right, bottom: moves both ways
+    };
+    for (const Row& row : rows) {
+        const QRect actual(row.control->Left(), row.control->Top(), row.control->Width(),
+                           row.control->Height());
+        if (actual != row.expected)
+            QFAIL(qPrintable(QStringLiteral("row at line %1: got %2,%3 %4x%5")
+                                 .arg(row.line)
+                                 .arg(actual.x())
+                                 .arg(actual.y())
+                                 .arg(actual.width())
+                                 .arg(actual.height())));
+    }
+    // Back to the designed size: back to the designed places.
+    form.SetClientSize(300, 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(QRect(form.Memo1->Left(), form.Memo1->Top(), form.Memo1->Width(),
+                   form.Memo1->Height()),
+             QRect(5, 120, 290, 70));
+}
+
+void ToolkitTest::CanvasFillsLeftTopInclusiveRightBottomExclusive() {
+    TTestForm form(nullptr);
+    form.Show();
+    form.Canvas->Brush->Color = clBlack;
+    form.Canvas->FillRect({20, 90, 23, 92});
+    const QImage& image = form.Canvas->Image();
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    QCOMPARE(image.pixel(20, 90), black);
+    QCOMPARE(image.pixel(22, 91), black);
+    QCOMPARE(image.pixel(23, 91), white);
+    QCOMPARE(image.pixel(22, 92), white);
+    QCOMPARE(image.pixel(19, 90), white);
+    QCOMPARE(image.pixel(20, 89), white);
+    // Past the edges is clipped, not a fault.
+    form.Canvas->FillRect({-5, -5, 1000, 3});
+    QCOMPARE(image.pixel(0, 0), black);
+    QCOMPARE(image.pixel(299, 2), black);
+    QCOMPARE(image.pixel(299, 3), white);
+    // What the window shows is the canvas.
+    QCOMPARE(Pixel(form, 21, 91), black);
+    QCOMPARE(Pixel(form, 24, 91), white);
+}
+
+void ToolkitTest::CanvasSurvivesResizeAndHideShow() {
+    TTestForm form(nullptr);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    form.Canvas->Brush->Color = clBlack;
+    form.Canvas->FillRect({40, 95, 60, 110});
+    form.SetClientSize(350, 250);
+    QCoreApplication::processEvents();
+    QCOMPARE(Pixel(form, 50, 100), qRgb(0, 0, 0));
+    QCOMPARE(Pixel(form, 340, 240) & 0xffffff, qRgb(255, 255, 255) & 0xffffffu);
+    form.Hide();
+    QCoreApplication::processEvents();
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    QCOMPARE(Pixel(form, 50, 100), qRgb(0, 0, 0));
+    form.SetClientSize(300, 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(Pixel(form, 59, 109), qRgb(0, 0, 0));
+}
+
+void ToolkitTest::MemoLinesAddOneLineEach() {
+    TTestForm form(nullptr);
+    form.Memo1->Clear();
+    QCOMPARE(form.Memo1->Lines->Count(), 0);
+    form.Memo1->Lines->Add(QStringLiteral("one"));
+    form.Memo1->Lines->Add(QString());
+    form.Memo1->Lines->Add(QStringLiteral("three"));
+    QCOMPARE(form.Memo1->Lines->Count(), 3);
+    QCOMPARE(form.Memo1->Text(), QStringLiteral("one\n\nthree"));
+    form.Memo1->SetText(QStringLiteral("(C Data)"));
+    QCOMPARE(form.Memo1->Text(), QStringLiteral("(C Data)"));
+}
+
+void ToolkitTest::MissingControlThrows() {
+    bool thrown = false;
+    try {
+        TBrokenForm form(nullptr);
+    } catch (const Exception& exception) {
+        thrown = exception.Message.contains(QStringLiteral("Edit2"));
+    }
+    QVERIFY(thrown);
+}
+
+void ToolkitTest::ShellOpenGoesThroughTheSeam() {
+    QStringList opened;
+    TShellOpener previous = SetShellOpener([&](const QString& address) { opened << address; });
+    ShellOpen(QStringLiteral("https://gridlet.example.org"));
+    SetShellOpener(previous);
+    QCOMPARE(opened, QStringList{QStringLiteral("https://gridlet.example.org")});
+}
+
+void ToolkitTest::DisplayIsDetectedFromTheEnvironment() {
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QByteArray saved[3];
+    for (int i = 0; i < 3; ++i)
+        saved[i] = qgetenv(names[i]);
+    for (const char* name : names)
+        qunsetenv(name);
+    const bool without = HasDisplay();
+    qputenv("DISPLAY", ":7");
+    const bool with_x = HasDisplay();
+    qunsetenv("DISPLAY");
+    qputenv("WAYLAND_DISPLAY", "");
+    const bool with_empty = HasDisplay();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool with_platform = HasDisplay();
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    QVERIFY(!without);
+    QVERIFY(with_x);
+    QVERIFY(!with_empty);
+    QVERIFY(with_platform);
+}
+
+QTEST_MAIN(ToolkitTest)
+#include "test_toolkit.moc"

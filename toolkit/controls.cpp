@@ -1,0 +1,212 @@
+#include "controls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace gridlet::toolkit {
+
+QColor ToQColor(TColor color) {
+    switch (color) {
+    case clWhite: return QColor(255, 255, 255);
+    case clBlack: return QColor(0, 0, 0);
+    case clFuchsia: return QColor(255, 0, 255);
+    case clWindowText: return QApplication::palette().color(QPalette::WindowText);
+    }
+    return QColor(0, 0, 0);
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont result(font.Name);
+    // A negative height is the character height in pixels; a positive one
+    // includes the internal leading, which Qt's pixel size leaves out.
+    result.setPixelSize(font.Height < 0 ? -font.Height : (font.Height * 4 + 2) / 5);
+    result.setBold(font.Bold);
+    return result;
+}
+
+// ---- TControl ----
+
+TControl::TControl(QWidget* widget) : widget_(widget) {}
+
+TControl::~TControl() = default;
+
+int TControl::Left() const { return widget_->x(); }
+int TControl::Top() const { return widget_->y(); }
+int TControl::Width() const { return widget_->width(); }
+int TControl::Height() const { return widget_->height(); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    widget_->setGeometry(left, top, width, height);
+}
+
+void TControl::SetAnchors(TAnchors anchors, int parent_width, int parent_height) {
+    anchors_ = anchors;
+    right_distance_ = parent_width - (Left() + Width());
+    bottom_distance_ = parent_height - (Top() + Height());
+}
+
+void TControl::ParentResized(int parent_width, int parent_height) {
+    int left = Left();
+    int top = Top();
+    int width = Width();
+    int height = Height();
+    if (anchors_ & akRight) {
+        if (anchors_ & akLeft)
+            width = parent_width - right_distance_ - left;
+        else
+            left = parent_width - right_distance_ - width;
+    }
+    if (anchors_ & akBottom) {
+        if (anchors_ & akTop)
+            height = parent_height - bottom_distance_ - top;
+        else
+            top = parent_height - bottom_distance_ - height;
+    }
+    SetBounds(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);
+}
+
+bool TControl::Visible() const { return widget_->isVisibleTo(widget_->parentWidget()); }
+
+void TControl::SetVisible(bool visible) { widget_->setVisible(visible); }
+
+void TControl::SetFont(const TFont& font) {
+    widget_->setFont(ToQFont(font));
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
+    palette.setColor(QPalette::ButtonText, ToQColor(font.Color));
+    widget_->setPalette(palette);
+}
+
+void TControl::SetHint(const QString& hint, bool show_hint) {
+    widget_->setToolTip(show_hint ? hint : QString());
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(QWidget* parent) : TControl(new QLabel(parent)) {
+    label_ = static_cast<QLabel*>(Widget());
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setTextFormat(Qt::PlainText);
+}
+
+QString TLabel::Caption() const { return label_->text(); }
+
+void TLabel::SetCaption(const QString& caption) {
+    label_->setText(caption);
+    if (auto_size_)
+        label_->resize(label_->sizeHint());
+}
+
+void TLabel::SetAutoSize(bool auto_size) {
+    auto_size_ = auto_size;
+    if (auto_size_)
+        label_->resize(label_->sizeHint());
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(QWidget* parent) : TControl(new QLineEdit(parent)) {
+    edit_ = static_cast<QLineEdit*>(Widget());
+    // textEdited, not textChanged: only the user's edits are changes.
+    QObject::connect(edit_, &QLineEdit::textEdited, edit_, [this](const QString&) {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+QString TEdit::Text() const { return edit_->text(); }
+
+void TEdit::SetText(const QString& text) { edit_->setText(text); }
+
+// ---- TComboBox ----
+
+TComboBox::TComboBox(QWidget* parent) : TControl(new QComboBox(parent)) {
+    combo_ = static_cast<QComboBox*>(Widget());
+    QObject::connect(combo_, &QComboBox::currentIndexChanged, combo_, [this](int) {
+        if (!changing_from_code_ && OnChange)
+            OnChange(this);
+    });
+}
+
+void TComboBox::SetStyle(TComboBoxStyle style) { combo_->setEditable(style == csDropDown); }
+
+void TComboBox::SetItems(const QStringList& items) {
+    changing_from_code_ = true;
+    combo_->clear();
+    combo_->addItems(items);
+    combo_->setCurrentIndex(-1);
+    changing_from_code_ = false;
+}
+
+int TComboBox::ItemIndex() const { return combo_->currentIndex(); }
+
+void TComboBox::SetItemIndex(int index) {
+    changing_from_code_ = true;
+    combo_->setCurrentIndex(index);
+    changing_from_code_ = false;
+}
+
+QString TComboBox::Text() const { return combo_->currentText(); }
+
+void TComboBox::SetTextHint(const QString& hint) { combo_->setPlaceholderText(hint); }
+
+// ---- TMemo ----
+
+void TStrings::Add(const QString& line) {
+    QPlainTextEdit* memo = memo_.memo_;
+    // A memo that holds nothing has no line yet: the first line goes into
+    // the empty first block instead of below it.
+    if (memo->document()->isEmpty())
+        memo->setPlainText(line);
+    else
+        memo->appendPlainText(line);
+}
+
+int TStrings::Count() const {
+    const QTextDocument* document = memo_.memo_->document();
+    return document->isEmpty() ? 0 : document->blockCount();
+}
+
+TMemo::TMemo(QWidget* parent) : TControl(new QPlainTextEdit(parent)) {
+    memo_ = static_cast<QPlainTextEdit*>(Widget());
+    Lines = std::make_unique<TStrings>(*this);
+    SetScrollBars(ssNone);
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::Clear() { memo_->clear(); }
+
+QString TMemo::Text() const { return memo_->toPlainText(); }
+
+void TMemo::SetText(const QString& text) { memo_->setPlainText(text); }
+
+void TMemo::SetScrollBars(TScrollStyle scroll_bars) {
+    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->setVerticalScrollBarPolicy(scroll_bars == ssVertical ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
+}
+
+// ---- TButton ----
+
+TButton::TButton(QWidget* parent) : TControl(new QPushButton(parent)) {
+    button_ = static_cast<QPushButton*>(Widget());
+    QObject::connect(button_, &QPushButton::clicked, button_, [this](bool) {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+QString TButton::Caption() const { return button_->text(); }
+
+void TButton::SetCaption(const QString& caption) { button_->setText(caption); }
+
+}  // namespace gridlet::toolkit

@@ -1,0 +1,152 @@
+// The controls of a form, each a thin wrapper over one Qt widget that offers
+// only the properties and events the form uses. Setting a property from code
+// fires no change event; only the user's own edits and choices do.
+#pragma once
+
+#include "types.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace gridlet::toolkit {
+
+// A control placed on its parent at Left/Top with Width/Height. Anchors name
+// the parent's edges to which the control keeps its distance on resize.
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+
+    TAnchors Anchors() const { return anchors_; }
+    // Records the distances to the anchored edges of a parent of this size.
+    void SetAnchors(TAnchors anchors, int parent_width, int parent_height);
+    // Moves and sizes the control for a parent that now has this size.
+    void ParentResized(int parent_width, int parent_height);
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+
+    // A font of the control's own (ParentFont off), its colour included.
+    void SetFont(const TFont& font);
+    void SetHint(const QString& hint, bool show_hint);
+
+    QWidget* Widget() const { return widget_; }
+
+protected:
+    explicit TControl(QWidget* widget);
+
+private:
+    QWidget* widget_;  // owned by the parent widget, as Qt does
+    TAnchors anchors_ = akLeft | akTop;
+    int right_distance_ = 0;
+    int bottom_distance_ = 0;
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(QWidget* parent);
+
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+    // AutoSize on: the label takes the size of its caption.
+    void SetAutoSize(bool auto_size);
+
+private:
+    QLabel* label_;
+    bool auto_size_ = true;
+};
+
+// A single-line edit; OnChange fires once for each change the user makes.
+class TEdit : public TControl {
+public:
+    explicit TEdit(QWidget* parent);
+
+    QString Text() const;
+    void SetText(const QString& text);
+
+    TNotifyEvent OnChange;
+
+private:
+    QLineEdit* edit_;
+};
+
+// A drop-down list; in csDropDownList only the listed items can be chosen.
+// OnChange fires once when the user picks another item.
+class TComboBox : public TControl {
+public:
+    explicit TComboBox(QWidget* parent);
+
+    void SetStyle(TComboBoxStyle style);
+    void SetItems(const QStringList& items);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    QString Text() const;
+    void SetTextHint(const QString& hint);
+
+    TNotifyEvent OnChange;
+
+private:
+    QComboBox* combo_;
+    bool changing_from_code_ = false;
+};
+
+class TMemo;
+
+// The lines of a memo.
+class TStrings {
+public:
+    explicit TStrings(TMemo& memo) : memo_(memo) {}
+    // Adds one line at the end.
+    void Add(const QString& line);
+    int Count() const;
+
+private:
+    TMemo& memo_;
+};
+
+// A multi-line text box.
+class TMemo : public TControl {
+public:
+    explicit TMemo(QWidget* parent);
+    ~TMemo() override;
+
+    void Clear();
+    QString Text() const;
+    void SetText(const QString& text);
+    void SetScrollBars(TScrollStyle scroll_bars);
+
+    std::unique_ptr<TStrings> Lines;
+
+private:
+    friend class TStrings;
+    QPlainTextEdit* memo_;
+};
+
+class TButton : public TControl {
+public:
+    explicit TButton(QWidget* parent);
+
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+
+    TNotifyEvent OnClick;
+
+private:
+    QPushButton* button_;
+};
+
+
+}  // namespace gridlet::toolkit

@@ -1,0 +1,170 @@
+#include "form.h"
+
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gridlet::toolkit {
+
+// The window of a form: paints the canvas and reports its resizes.
+class TFormSurface : public QWidget {
+public:
+    explicit TFormSurface(TForm& form) : form_(form) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // Asks for one repaint of everything drawn since the last request, so
+    // a burst of fills costs one paint event, not one per fill.
+    void Invalidate(const QRect& rect) {
+        const bool first = pending_.isEmpty();
+        pending_ |= rect;
+        if (first) {
+            QMetaObject::invokeMethod(
+                this, [this] {
+                    update(pending_);
+                    pending_ = QRect();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        const QImage& image = form_.Canvas->Image();
+        for (const QRect& rect : event->region())
+            painter.drawImage(rect.topLeft(), image, rect);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        form_.SurfaceResized(event->size().width(), event->size().height());
+    }
+
+private:
+    TForm& form_;
+    QRect pending_;
+};
+
+// ---- TCanvas ----
+
+TCanvas::TCanvas(TFormSurface& surface) : surface_(surface) {}
+
+void TCanvas::FillRect(const TRect& rect) {
+    const int left = std::max(rect.Left, 0);
+    const int top = std::max(rect.Top, 0);
+    const int right = std::min(rect.Right, image_.width());
+    const int bottom = std::min(rect.Bottom, image_.height());
+    if (left >= right || top >= bottom)
+        return;
+    const QRgb color = ToQColor(Brush->Color).rgb();
+    for (int y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + left, line + right, color);
+    }
+    surface_.Invalidate(QRect(left, top, right - left, bottom - top));
+}
+
+void TCanvas::Resize(int width, int height, TColor background) {
+    if (width == image_.width() && height == image_.height())
+        return;
+    QImage resized(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    resized.fill(ToQColor(background));
+    const int rows = std::min(resized.height(), image_.height());
+    const int bytes = std::min(resized.width(), image_.width()) * int(sizeof(QRgb));
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(resized.scanLine(y), image_.constScanLine(y), size_t(bytes));
+    image_ = std::move(resized);
+}
+
+// ---- TForm ----
+
+TForm::~TForm() {
+    // The widgets go first, so no signal reaches a control wrapper that is
+    // already gone.
+    delete surface_;
+    surface_ = nullptr;
+}
+
+void TForm::Build(const Common& common) {
+    surface_ = new TFormSurface(*this);
+    surface_->setObjectName(QString::fromLatin1(common.name));
+    surface_->setWindowTitle(common.caption);
+    color_ = common.color;
+    QPalette palette = surface_->palette();
+    palette.setColor(QPalette::Window, ToQColor(common.color));
+    palette.setColor(QPalette::WindowText, ToQColor(common.font.Color));
+    surface_->setPalette(palette);
+    surface_->setFont(ToQFont(common.font));
+    surface_->setMinimumSize(common.constraints.MinWidth, common.constraints.MinHeight);
+    designed_width_ = common.client_width;
+    designed_height_ = common.client_height;
+    Canvas = std::make_unique<TCanvas>(*surface_);
+    Canvas->Resize(common.client_width, common.client_height, color_);
+    surface_->move(common.left, common.top);
+    surface_->resize(common.client_width, common.client_height);
+}
+
+TControl* TForm::Add(TControlKind kind, const char* name) {
+    std::unique_ptr<TControl> control;
+    switch (kind) {
+    case TControlKind::Label: control = std::make_unique<TLabel>(surface_); break;
+    case TControlKind::Edit: control = std::make_unique<TEdit>(surface_); break;
+    case TControlKind::ComboBox: control = std::make_unique<TComboBox>(surface_); break;
+    case TControlKind::Memo: control = std::make_unique<TMemo>(surface_); break;
+    case TControlKind::Button: control = std::make_unique<TButton>(surface_); break;
+    }
+    control->Widget()->setObjectName(QString::fromLatin1(name));
+    controls_.emplace_back(name, std::move(control));
+    return controls_.back().second.get();
+}
+
+void TForm::Place(TControl& control, int left, int top, int width, int height, TAnchors anchors) {
+    control.SetBounds(left, top, width, height);
+    control.SetAnchors(anchors, designed_width_, designed_height_);
+}
+
+void TForm::SetTabOrder(const std::vector<std::pair<int, TControl*>>& order) {
+    auto sorted = order;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        QWidget::setTabOrder(sorted[i - 1].second->Widget(), sorted[i].second->Widget());
+}
+
+void TForm::SurfaceResized(int width, int height) {
+    Canvas->Resize(width, height, color_);
+    for (auto& [name, control] : controls_)
+        control->ParentResized(width, height);
+    if (OnResize)
+        OnResize(this);
+}
+
+TControl* TForm::FindComponent(const char* name) const {
+    for (const auto& [control_name, control] : controls_)
+        if (control_name == name)
+            return control.get();
+    return nullptr;
+}
+
+int TForm::Width() const { return surface_->frameGeometry().width(); }
+int TForm::Height() const { return surface_->frameGeometry().height(); }
+int TForm::ClientWidth() const { return surface_->width(); }
+int TForm::ClientHeight() const { return surface_->height(); }
+
+void TForm::SetClientSize(int width, int height) { surface_->resize(width, height); }
+
+QString TForm::Caption() const { return surface_->windowTitle(); }
+
+void TForm::Show() { surface_->show(); }
+void TForm::Hide() { surface_->hide(); }
+void TForm::Close() { surface_->close(); }
+
+QWidget* TForm::Widget() const { return surface_; }
+
+}  // namespace gridlet::toolkit

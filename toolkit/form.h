@@ -1,0 +1,248 @@
+// A form: a top-level window with a persistent canvas and the controls of
+// its form description. The canvas keeps what was drawn on it and is painted
+// on every repaint, so a drawing survives covering, minimising and resizing.
+#pragma once
+
+#include "controls.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gridlet::toolkit {
+
+class TFormSurface;
+
+struct TBrush {
+    TColor Color = clWhite;
+};
+
+// The drawing surface of a form's client area.
+class TCanvas {
+public:
+    explicit TCanvas(TFormSurface& surface);
+
+    std::unique_ptr<TBrush> Brush = std::make_unique<TBrush>();
+
+    // Fills left/top inclusive, right/bottom exclusive with the brush colour,
+    // clipped to the client area.
+    void FillRect(const TRect& rect);
+
+    // What the canvas holds, one pixel per client-area pixel.
+    const QImage& Image() const { return image_; }
+    // Grows or shrinks with the client area; new parts take `background`.
+    void Resize(int width, int height, TColor background);
+
+private:
+    TFormSurface& surface_;
+    QImage image_;
+};
+
+// A form description names only the properties that differ from the
+// defaults; g++ warns of every member left out, even those with a default.
+#define GRIDLET_FORM_DESCRIPTION_BEGIN \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"")
+#define GRIDLET_FORM_DESCRIPTION_END _Pragma("GCC diagnostic pop")
+
+enum class TControlKind { Label, Edit, ComboBox, Memo, Button };
+
+// One control of a form description. `Form` is the form class whose member
+// functions handle the control's events.
+template <class Form>
+struct TControlDescription {
+    using Handler = void (Form::*)(TObject* Sender);
+
+    TControlKind Kind;
+    const char* Name;
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    TAnchors Anchors = akLeft | akTop;
+    int TabOrder = -1;  // -1: not a tab stop of the form's order
+    bool AutoSize = true;
+    QString Caption = {};
+    QString Text = {};
+    // Memo lines or list items. No default member initializer: g++ 12 fails
+    // on one of this type here; a description leaves it out under
+    // GRIDLET_FORM_DESCRIPTION_BEGIN.
+    QStringList Lines;
+    TComboBoxStyle Style = csDropDown;
+    int ItemIndex = -1;
+    QString TextHint = {};
+    bool ShowHint = false;
+    QString Hint = {};
+    TScrollStyle ScrollBars = ssNone;
+    bool Visible = true;
+    bool ParentFont = true;
+    TFont Font = {};  // used when ParentFont is off
+    Handler OnChange = nullptr;
+    Handler OnClick = nullptr;
+};
+
+template <class Form>
+struct TFormDescription {
+    using Handler = void (Form::*)(TObject* Sender);
+
+    const char* Name;
+    QString Caption = {};
+    int Left = 0;
+    int Top = 0;
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    TColor Color = clWhite;
+    TSizeConstraints Constraints = {};
+    TFont Font = {};
+    std::vector<TControlDescription<Form>> Controls = {};
+    Handler OnResize = nullptr;
+};
+
+class TForm : public TComponent {
+public:
+    ~TForm() override;
+
+    std::unique_ptr<TCanvas> Canvas;
+
+    // Outer size of the window, frame included.
+    int Width() const;
+    int Height() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+
+    QString Caption() const;
+    TColor Color() const { return color_; }
+
+    void Show();
+    void Hide();
+    void Close();
+
+    // The control of that name, or nullptr when there is none of that kind.
+    template <class Control>
+    Control* FindControl(const char* name) const {
+        return dynamic_cast<Control*>(FindComponent(name));
+    }
+    TControl* FindComponent(const char* name) const;
+    // The control of that name and kind; throws Exception when the form
+    // description has none, so a broken description fails at start-up.
+    template <class Control>
+    Control* Component(const char* name) const {
+        if (Control* control = FindControl<Control>(name))
+            return control;
+        throw Exception(QStringLiteral("The form has no control %1 of that kind.").arg(QLatin1String(name)));
+    }
+
+    // Called after the client area changed size and the anchors were applied.
+    TNotifyEvent OnResize;
+
+    QWidget* Widget() const;
+
+protected:
+    // Builds the window and its controls from `description`, firing no
+    // event on the way, and hooks the handlers of `Form` to the controls.
+    template <class Form>
+    TForm(TComponent* owner, const TFormDescription<Form>& description);
+
+private:
+    friend class TFormSurface;
+
+    struct Common {
+        const char* name;
+        QString caption;
+        int left, top, client_width, client_height;
+        TColor color;
+        TSizeConstraints constraints;
+        TFont font;
+    };
+    void Build(const Common& common);
+    TControl* Add(TControlKind kind, const char* name);
+    void Place(TControl& control, int left, int top, int width, int height, TAnchors anchors);
+    void SetTabOrder(const std::vector<std::pair<int, TControl*>>& order);
+    void SurfaceResized(int width, int height);
+
+    template <class Form>
+    void Apply(TControl& control, const TControlDescription<Form>& row);
+
+    TComponent* owner_;
+    TColor color_ = clWhite;
+    int designed_width_ = 0;
+    int designed_height_ = 0;
+    std::vector<std::pair<std::string, std::unique_ptr<TControl>>> controls_;
+    TFormSurface* surface_ = nullptr;  // deleted first by ~TForm
+};
+
+template <class Form>
+TForm::TForm(TComponent* owner, const TFormDescription<Form>& description) : owner_(owner) {
+    Build({description.Name, description.Caption, description.Left, description.Top,
+           description.ClientWidth, description.ClientHeight, description.Color,
+           description.Constraints, description.Font});
+    std::vector<std::pair<int, TControl*>> tab_order;
+    for (const TControlDescription<Form>& row : description.Controls) {
+        TControl* control = Add(row.Kind, row.Name);
+        Place(*control, row.Left, row.Top, row.Width, row.Height, row.Anchors);
+        Apply(*control, row);
+        if (row.TabOrder >= 0)
+            tab_order.emplace_back(row.TabOrder, control);
+    }
+    SetTabOrder(tab_order);
+    if (description.OnResize) {
+        // The form is fully built by the time any event arrives.
+        OnResize = [this, handler = description.OnResize](TObject* sender) {
+            (static_cast<Form*>(this)->*handler)(sender);
+        };
+    }
+}
+
+template <class Form>
+void TForm::Apply(TControl& control, const TControlDescription<Form>& row) {
+    auto bind = [this](typename TControlDescription<Form>::Handler handler) -> TNotifyEvent {
+        if (!handler)
+            return nullptr;
+        return [this, handler](TObject* sender) { (static_cast<Form*>(this)->*handler)(sender); };
+    };
+    if (!row.ParentFont)
+        control.SetFont(row.Font);
+    control.SetHint(row.Hint, row.ShowHint);
+    control.SetVisible(row.Visible);
+    const QStringList& lines = row.Lines;
+    switch (row.Kind) {
+    case TControlKind::Label: {
+        auto& label = static_cast<TLabel&>(control);
+        label.SetAutoSize(row.AutoSize);
+        label.SetCaption(row.Caption);
+        break;
+    }
+    case TControlKind::Edit: {
+        auto& edit = static_cast<TEdit&>(control);
+        edit.SetText(row.Text);
+        edit.OnChange = bind(row.OnChange);
+        break;
+    }
+    case TControlKind::ComboBox: {
+        auto& combo = static_cast<TComboBox&>(control);
+        combo.SetStyle(row.Style);
+        combo.SetItems(lines);
+        combo.SetItemIndex(row.ItemIndex);
+        combo.SetTextHint(row.TextHint);
+        combo.OnChange = bind(row.OnChange);
+        break;
+    }
+    case TControlKind::Memo: {
+        auto& memo = static_cast<TMemo&>(control);
+        memo.SetScrollBars(row.ScrollBars);
+        memo.SetText(lines.join(QLatin1Char('\n')));
+        break;
+    }
+    case TControlKind::Button: {
+        auto& button = static_cast<TButton&>(control);
+        button.SetCaption(row.Caption);
+        button.OnClick = bind(row.OnClick);
+        break;
+    }
+    }
+}
+
+}  // namespace gridlet::toolkit
