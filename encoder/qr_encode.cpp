@@ -1,0 +1,141 @@
+// The pipeline: one call turns a byte string into a packed bitmap by running
+// the stages in order, completing the data codewords with the terminator and
+// the pad codewords, and packing the finished matrix.
+#include "qr_internal.h"
+
+// The pad codewords that fill the data capacity after the terminator.
+static const uint8_t QR_PAD_FIRST = 0xEC;
+static const uint8_t QR_PAD_SECOND = 0x11;
+
+// The smaller of a and b (a when they are equal).
+int qr_min(int a, int b) {
+    return b < a ? b : a;
+}
+
+// Flips bit `bit_number` (counted from 1, most significant bit of byte 0
+// first) of the packed bitmap when `dark` is not 0; on a cleared bitmap
+// visited once per bit, that sets the dark modules.
+void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap) {
+    if (dark == 0) {
+        return;
+    }
+    bitmap[(bit_number - 1) / 8] ^= (uint8_t)qr_bit_masks[(bit_number - 1) % 8];
+}
+
+// Clears all QR_BITMAP_BYTES bytes of `bitmap` (null allowed).
+static void qr_clear_bitmap(uint8_t *bitmap) {
+    if (bitmap == nullptr) {
+        return;
+    }
+    for (int i = 0; i < QR_BITMAP_BYTES; i++) {
+        bitmap[i] = 0;
+    }
+}
+
+// 1 when level, version, text and bitmap are in range for the tables.
+static int qr_arguments_valid(int level, int version, const char *text,
+                              const uint8_t *bitmap) {
+    return level >= QR_LEVEL_L && level <= QR_LEVEL_H && version >= 0 &&
+           version <= QR_MAX_VERSION && text != nullptr && bitmap != nullptr;
+}
+
+// The length of the zero-terminated `text`, counted no further than one byte
+// past QR_MAX_INPUT_BYTES: any longer text is refused by the search anyway,
+// and the count stays far from int overflow.
+static int qr_measure_text(const uint8_t *text) {
+    int n = 0;
+    while (n <= QR_MAX_INPUT_BYTES && text[n] != 0) {
+        n++;
+    }
+    return n;
+}
+
+// The pipeline over checked arguments and options, with the bitmap already
+// cleared. Writes the whole encoder state; returns the width or -1.
+static int qr_run_pipeline(int level, int version, const uint8_t *text, int length,
+                           uint8_t *bitmap) {
+    uint8_t qr_bit_stream[QR_MAX_DATA_CODEWORDS];
+    uint8_t qr_segment_modes[QR_MAX_SEGMENTS];
+    int32_t qr_segment_lengths[QR_MAX_SEGMENTS];
+    uint8_t qr_codewords[QR_MAX_CODEWORDS];
+    uint8_t qr_rs_work[QR_MAX_BLOCK_CODEWORDS];
+    uint8_t qr_matrix[QR_MATRIX_BYTES];
+
+    qr_level = level;
+    qr_mask = -1;
+
+    int n = length > 0 ? length : qr_measure_text(text);
+    if (n == 0) {
+        return -1;
+    }
+
+    qr_found_version = qr_find_version(version, text, n, qr_segment_lengths,
+                                       qr_segment_modes, qr_bit_stream);
+    if (qr_found_version == 0) {
+        return -1;
+    }
+    if (version == 0) {
+        qr_version = qr_found_version;
+    } else if (qr_found_version <= version) {
+        qr_version = version;
+    } else {
+        return -1;
+    }
+
+    int data_codewords = qr_version_table[qr_version].data_codewords[qr_level];
+    int terminator = qr_min(4, 8 * data_codewords - qr_bit_count);
+    if (terminator > 0) {
+        qr_bit_count = qr_put_bits(qr_bit_count, 0, terminator, qr_bit_stream);
+    }
+    uint8_t pad = QR_PAD_FIRST;
+    for (int i = (qr_bit_count + 7) / 8; i < data_codewords; i++) {
+        qr_bit_stream[i] = pad;
+        pad = pad == QR_PAD_FIRST ? QR_PAD_SECOND : QR_PAD_FIRST;
+    }
+
+    qr_codeword_count = qr_version_table[qr_version].total_codewords;
+    for (int i = 0; i < qr_codeword_count; i++) {
+        qr_codewords[i] = 0;
+    }
+    qr_interleave_blocks(qr_bit_stream, qr_codewords, qr_rs_work);
+
+    qr_width = 4 * qr_version + 17;
+    qr_build_matrix(qr_matrix, qr_codewords);
+
+    for (int x = 0; x < qr_width; x++) {
+        for (int y = 0; y < qr_width; y++) {
+            qr_set_output_bit((uint32_t)(y * qr_width + x + 1),
+                              qr_matrix[QR_MAX_MODULES * x + y] != 0, bitmap);
+        }
+    }
+    return qr_width;
+}
+
+// Clears `bitmap`, refuses arguments out of range (level outside 0-3,
+// version outside 0-40, null text or bitmap) and an `eci` other than
+// QR_ECI_NONE or 0-127 with -1 before any state changes, sets qr_no_kanji
+// and qr_eci and runs the pipeline. Returns the width or -1.
+int qr_encode_with_options(int level, int version, const char *text, int length,
+                           int no_kanji, int eci, unsigned char *bitmap) {
+    qr_clear_bitmap(bitmap);
+    if (!qr_arguments_valid(level, version, text, bitmap)) {
+        return -1;
+    }
+    if (eci != QR_ECI_NONE && (eci < 0 || eci > 127)) {
+        return -1;
+    }
+    qr_no_kanji = no_kanji != 0 ? 1 : 0;
+    qr_eci = eci;
+    return qr_run_pipeline(level, version, (const uint8_t *)text, length, bitmap);
+}
+
+// qr_encode_with_options with Kanji allowed and no ECI header.
+int qr_encode(int level, int version, const char *text, int length,
+              unsigned char *bitmap) {
+    return qr_encode_with_options(level, version, text, length, 0, QR_ECI_NONE, bitmap);
+}
+
+// The mask of the last symbol made (qr_mask).
+int qr_last_mask(void) {
+    return qr_mask;
+}

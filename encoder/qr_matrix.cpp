@@ -1,0 +1,148 @@
+// Function patterns and codeword placement: everything drawn into the module
+// matrix before masking. Cell (x, y) is byte QR_MAX_MODULES * x + y.
+#include "qr_internal.h"
+
+static const uint8_t QR_CELL_LIGHT_FUNCTION = QR_CELL_FUNCTION;
+static const uint8_t QR_CELL_DARK_FUNCTION = QR_CELL_FUNCTION | QR_CELL_FUNCTION_DARK;
+
+// Writes cell (x, y) as a whole function module, dark when `dark` is not 0.
+static void qr_set_function_cell(int x, int y, int dark, uint8_t *matrix) {
+    matrix[QR_MAX_MODULES * x + y] = dark ? QR_CELL_DARK_FUNCTION : QR_CELL_LIGHT_FUNCTION;
+}
+
+// Draws the 7 x 7 finder pattern with its top-left module at (x0, y0) from
+// qr_finder_rows: dark ring, light ring, dark 3 x 3 centre.
+void qr_set_finder(int x0, int y0, uint8_t *matrix) {
+    for (int i = 0; i < 7; i++) {
+        for (int j = 0; j < 7; j++) {
+            qr_set_function_cell(x0 + j, y0 + i, (qr_finder_rows[i] >> (6 - j)) & 1, matrix);
+        }
+    }
+}
+
+// Draws the 5 x 5 alignment pattern centred on (xc, yc), unless the centre is
+// already a function module (a finder corner). Only the centre is tested.
+void qr_set_alignment(int xc, int yc, uint8_t *matrix) {
+    if (matrix[QR_MAX_MODULES * xc + yc] & QR_CELL_FUNCTION) {
+        return;
+    }
+    for (int i = 0; i < 5; i++) {
+        for (int j = 0; j < 5; j++) {
+            qr_set_function_cell(xc - 2 + j, yc - 2 + i, (qr_alignment_rows[i] >> (4 - j)) & 1,
+                                 matrix);
+        }
+    }
+}
+
+// For qr_version 7 and up, draws the 18-bit version word (the version and its
+// BCH(18,6) remainder, generator 0x1F25) as the 6 x 3 block above the
+// bottom-left finder and its transpose left of the top-right finder. Reads
+// qr_version and qr_width; does nothing below version 7.
+void qr_set_version_info(uint8_t *matrix) {
+    if (qr_version < 7) {
+        return;
+    }
+    int32_t remainder = qr_version << 12;
+    for (int i = 0; i < 6; i++) {
+        if ((remainder >> (17 - i)) & 1) {
+            remainder ^= 0x1F25 << (5 - i);
+        }
+    }
+    int32_t word = remainder + (qr_version << 12);
+    int w = qr_width;
+    for (int i = 0; i < 6; i++) {
+        for (int j = 0; j < 3; j++) {
+            int dark = (word >> (3 * i + j)) & 1;
+            qr_set_function_cell(i, w - 11 + j, dark, matrix);
+            qr_set_function_cell(w - 11 + j, i, dark, matrix);
+        }
+    }
+}
+
+// Draws every function pattern of qr_version into a cleared matrix and
+// reserves the format areas as light function cells. The order matters:
+// alignment patterns test their centre before the timing patterns exist.
+// Reads qr_version and qr_width.
+void qr_set_function_patterns(uint8_t *matrix) {
+    int w = qr_width;
+    qr_set_finder(0, 0, matrix);
+    qr_set_finder(w - 7, 0, matrix);
+    qr_set_finder(0, w - 7, matrix);
+
+    // Separators: the light border around each finder.
+    for (int i = 0; i < 8; i++) {
+        qr_set_function_cell(7, i, 0, matrix);
+        qr_set_function_cell(i, 7, 0, matrix);
+        qr_set_function_cell(w - 8 + i, 7, 0, matrix);
+        qr_set_function_cell(w - 8, i, 0, matrix);
+        qr_set_function_cell(7, w - 8 + i, 0, matrix);
+        qr_set_function_cell(i, w - 8, 0, matrix);
+    }
+
+    // Format areas, written later with the chosen mask's format word.
+    for (int i = 0; i < 9; i++) {
+        qr_set_function_cell(8, i, 0, matrix);
+        qr_set_function_cell(i, 8, 0, matrix);
+    }
+    for (int i = 0; i < 8; i++) {
+        qr_set_function_cell(8, w - 8 + i, 0, matrix);
+        qr_set_function_cell(w - 8 + i, 8, 0, matrix);
+    }
+
+    qr_set_version_info(matrix);
+
+    const QrVersionInfo *info = &qr_version_table[qr_version];
+    int n = info->alignment_count;
+    for (int i = 0; i < n; i++) {
+        int p = info->alignment_positions[i];
+        qr_set_alignment(p, 6, matrix);
+        qr_set_alignment(6, p, matrix);
+        for (int j = 0; j < n; j++) {
+            qr_set_alignment(p, info->alignment_positions[j], matrix);
+        }
+    }
+
+    // Timing patterns last; they also overwrite (8, 6) and (6, 8) with dark.
+    for (int i = 8; i <= w - 9; i++) {
+        int dark = i % 2 == 0;
+        qr_set_function_cell(i, 6, dark, matrix);
+        qr_set_function_cell(6, i, dark, matrix);
+    }
+}
+
+// Lays the first qr_codeword_count bytes of `codewords`, most significant bit
+// first, into the data modules along the zig-zag walk: column pairs from the
+// right edge, alternately upwards and downwards, column 6 left out, function
+// cells passed over. Each data cell becomes QR_CELL_DATA_BIT or 0; cells the
+// walk does not reach (remainder modules) stay 0. Needs every function cell
+// drawn first; reads qr_width and qr_codeword_count.
+void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords) {
+    int w = qr_width;
+    int x = w;
+    int y = w - 1;
+    int dx = 1;
+    int dy = 1;
+    for (int c = 0; c < qr_codeword_count; c++) {
+        for (int b = 7; b >= 0; b--) {
+            for (;;) {
+                x += dx;
+                dx = -dx;
+                if (dx == -1) {
+                    y += dy;
+                    if (y < 0 || y == w) {
+                        y = y < 0 ? 0 : w - 1;
+                        dy = -dy;
+                        x -= 2;
+                        if (x == 6) {
+                            x = 5;
+                        }
+                    }
+                }
+                if (!(matrix[QR_MAX_MODULES * x + y] & QR_CELL_FUNCTION)) {
+                    break;
+                }
+            }
+            matrix[QR_MAX_MODULES * x + y] = ((codewords[c] >> b) & 1) ? QR_CELL_DATA_BIT : 0;
+        }
+    }
+}
