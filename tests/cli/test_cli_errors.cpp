@@ -1,0 +1,164 @@
+// gridlet-cli's failures: the exit code, one line on standard error that
+// starts with the program's name, nothing on standard output, and an -o
+// file that is neither created nor touched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "qr_encode.h"
+
+namespace {
+
+using gridlet::test::CliRun;
+using gridlet::test::CliStdin;
+using gridlet::test::run_cli;
+
+struct ErrorCase {
+    int line;
+    std::vector<std::string> args;
+    std::string stdin_bytes;
+    int exit_code;
+    std::string message_part;  // a part of the message that must be there
+};
+
+bool is_one_line(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+const std::string bad_path = "/nonexistent-dir-for-gridlet/in.txt";
+
+std::vector<ErrorCase> error_cases(const std::string& dir) {
+    return {
+        {__LINE__, {"--bogus", "A"}, "", 2, "unknown option '--bogus'; try 'gridlet-cli --help'"},
+        {__LINE__, {"-x", "A"}, "", 2, "unknown option '-x'"},
+        {__LINE__, {"-l", "X", "A"}, "", 2, "the level must be L, M, Q or H, not 'X'"},
+        {__LINE__, {"-l", "MM", "A"}, "", 2, "the level must be"},
+        {__LINE__, {"A", "-l"}, "", 2, "option '-l' needs a value"},
+        {__LINE__, {"A", "--level"}, "", 2, "option '--level' needs a value"},
+        {__LINE__, {"-v", "0", "A"}, "", 2, "the version must be a number from 1 to 40, not '0'"},
+        {__LINE__, {"-v", "41", "A"}, "", 2, "not '41'"},
+        {__LINE__, {"-v", "2x", "A"}, "", 2, "not '2x'"},
+        {__LINE__, {"-v", "", "A"}, "", 2, "the version must be"},
+        {__LINE__, {"-s", "0", "A"}, "", 2, "the size must be a number from 1 to 32"},
+        {__LINE__, {"-s", "33", "A"}, "", 2, "the size must be"},
+        {__LINE__, {"-s", "99999999999", "A"}, "", 2, "the size must be"},
+        {__LINE__, {"-m", "-1", "A"}, "", 2, "the margin must be a number from 0 to 32"},
+        {__LINE__, {"-m", "33", "A"}, "", 2, "the margin must be"},
+        {__LINE__, {"-t", "jpeg", "A"}, "", 2, "unknown type 'jpeg'"},
+        {__LINE__, {"--name", "2fa", "A"}, "", 2, "--name needs a C identifier"},
+        {__LINE__, {"--name", "static", "A"}, "", 2, "--name needs a C identifier"},
+        {__LINE__, {"--name", "a-b", "A"}, "", 2, "not 'a-b'"},
+        {__LINE__, {"one", "two"}, "", 2, "one text only"},
+        {__LINE__, {"-r", "-", "A"}, "", 2, "either a text or --read-from"},
+        {__LINE__, {"-r", bad_path}, "", 2, "cannot read '" + bad_path + "': No such file or directory"},
+        {__LINE__, {"-r", dir}, "", 2, "cannot read '" + dir + "': Is a directory"},
+        {__LINE__, {}, "", 2, "the input is empty"},
+        {__LINE__, {""}, "", 2, "the input is empty"},
+        {__LINE__, {}, "\xff", 2, "not valid UTF-8 at byte offset 0 (0xFF); give --raw"},
+        {__LINE__, {}, "ab\xc3", 2, "not valid UTF-8 at byte offset 2 (0xC3)"},
+        {__LINE__, {"ok \xed\xa0\x80"}, "", 2, "at byte offset 3 (0xED)"},
+        // Twelve bytes in byte mode, where version 1-H holds seven.
+        {__LINE__, {"-l", "H", "-v", "1", "hello world!"}, "", 1,
+         "the input does not fit: 12 bytes; at level H, at most its first 7 bytes fit in version 1"},
+        {__LINE__, {"-l", "H", std::string(3000, 'a')}, "", 1,
+         "the input does not fit: 3000 bytes; at level H, at most its first 1273 bytes fit in any version"},
+        // The limit counts in whole characters: 700 two-byte characters.
+        {__LINE__, {"-l", "H", "-v", "10"}, [] { std::string s; for (int i = 0; i < 700; ++i) s += "\xc3\xa9"; return s; }(), 1,
+         "the input does not fit: 1400 bytes; at level H, at most its first "},
+        {__LINE__, {std::string(QR_MAX_INPUT_BYTES + 1, '7')}, "", 1,
+         "the input does not fit: more than 7089 bytes, more than any symbol holds; at level M, at most its first"},
+        {__LINE__, {"-r", "-"}, std::string(QR_MAX_INPUT_BYTES + 1, 'a'), 1, "more than 7089 bytes"},
+    };
+}
+
+void check_failure(const ErrorCase& c, const CliRun& run) {
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing on standard output";
+    EXPECT_TRUE(is_one_line(run.err)) << run.err;
+    EXPECT_EQ(run.err.rfind("gridlet-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+}
+
+TEST(CliErrors, ErrorTable) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    for (const ErrorCase& c : error_cases(dir)) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        check_failure(c, run_cli(c.args, c.stdin_bytes));
+    }
+}
+
+// The same failures with -o: a new file is not created, an existing one is
+// left as it was, and no temporary file stays behind.
+TEST(CliErrors, OutputFileIsNeverCreatedOrTouchedOnError) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    const std::string existing = dir + "/existing.h";
+    const std::string fresh = dir + "/fresh.h";
+    gridlet::test::write_file(existing, "keep me\n");
+    for (const ErrorCase& c : error_cases(dir)) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        for (const std::string& target : {existing, fresh}) {
+            std::vector<std::string> args = {"-o", target};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            check_failure(c, run_cli(args, c.stdin_bytes));
+        }
+        EXPECT_EQ(gridlet::test::read_file(existing), "keep me\n");
+        EXPECT_EQ(gridlet::test::list_dir(dir), std::vector<std::string>{"existing.h"});
+    }
+}
+
+TEST(CliErrors, UsageErrorsPointToHelp) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"-l", "Z", "A"}, {"-t", "gif", "A"}, {"a", "b"}}) {
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.err.find("; try 'gridlet-cli --help'\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CliErrors, UnwritableOutputFails) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    const CliRun missing_dir = run_cli({"-o", dir + "/no/such/dir/out.h", "A"});
+    EXPECT_EQ(missing_dir.exit_code, 2);
+    EXPECT_EQ(missing_dir.out, "");
+    EXPECT_NE(missing_dir.err.find("gridlet-cli: cannot write '" + dir + "/no/such/dir/out.h': "), std::string::npos);
+    const CliRun onto_dir = run_cli({"-o", dir, "A"});
+    EXPECT_EQ(onto_dir.exit_code, 2);
+    EXPECT_NE(onto_dir.err.find("Is a directory"), std::string::npos) << onto_dir.err;
+    EXPECT_TRUE(gridlet::test::list_dir(dir).empty());
+}
+
+// An endless stream (as from `yes`) is cut off after one byte more than any
+// symbol holds, instead of being read to an end that never comes.
+TEST(CliErrors, EndlessInputIsRefusedAfterAFewKilobytes) {
+    const CliRun run = run_cli({}, CliStdin{"y\n", true, false});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("more than 7089 bytes"), std::string::npos) << run.err;
+    // The pipe buffers what the program never read; far below the writer's cap.
+    EXPECT_LT(run.stdin_written, 1u << 20);
+}
+
+TEST(CliErrors, TerminalsGetUsageInsteadOfWaitingAndNoPng) {
+    const CliRun waiting = run_cli({}, CliStdin{"", false, true});
+    EXPECT_FALSE(waiting.timed_out);
+    EXPECT_EQ(waiting.exit_code, 2);
+    EXPECT_EQ(waiting.out, "");
+    EXPECT_EQ(waiting.err.rfind("Usage: gridlet-cli", 0), 0u) << waiting.err;
+
+    const CliRun png = run_cli({"-t", "png", "A"}, CliStdin{}, true);
+    EXPECT_EQ(png.exit_code, 2);
+    EXPECT_EQ(png.out, "");
+    EXPECT_NE(png.err.find("gridlet-cli: not writing a PNG image to a terminal"), std::string::npos) << png.err;
+}
+
+TEST(CliErrors, RawTakesBytesThatAreNotUtf8) {
+    const CliRun run = run_cli({"--raw", "--check", "-t", "c-rows"}, std::string("\xff\xfe\x00\x01", 4));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("text (4 bytes): \"\\xff\\xfe\\x00\\x01\""), std::string::npos);
+}
+
+}  // namespace
