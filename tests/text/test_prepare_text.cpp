@@ -84,6 +84,7 @@ TEST(PrepareText, PicksTheFormThatReadsBackAsTyped) {
         // 〜 (0x8160) is read as U+301C by some readers and U+FF5E by others:
         // UTF-8 although 8 of them are 15 codewords in Shift JIS against 27.
         {__LINE__, repeat("〜", 8), QR_LEVEL_M, true, Form::utf8_eci},
+        {__LINE__, repeat("−", 8), QR_LEVEL_M, true, Form::utf8_eci},  // 0x817C: U+2212 or U+FF0D
         {__LINE__, "～", QR_LEVEL_M, true, Form::utf8_eci},   // full-width tilde: no Shift JIS form
         // Nothing of Shift JIS.
         {__LINE__, "€5", QR_LEVEL_M, true, Form::utf8_eci},

@@ -64,6 +64,9 @@ void check_text(int line, std::string_view text, int level, bool allow_eci = tru
     check_reads(line, conversion.input, level, text);
 }
 
+// Regression: text sent as its raw UTF-8 bytes went through the encoder's
+// Kanji test and zbar read it as Shift JIS ("café" as "caf矇", "€5" as
+// "竄ｬ5"); through prepare_text every one of these reads back as typed.
 TEST(RoundTrip, EveryTextReadsBackExactlyOnBothDecoders) {
     const std::string_view texts[] = {
         "café",
@@ -80,6 +83,8 @@ TEST(RoundTrip, EveryTextReadsBackExactlyOnBothDecoders) {
         "ｶﾀｶﾅ half-width",
         "¥100 and \\ and ~",
         "〜～－−",                    // the characters Shift JIS tables disagree on
+        "−−−−−−−−",                  // 0x817C: zbar reads U+2212, zxing-cpp U+FF0D
+        "¢£¬",
         "Ελληνικά 2024",
         "naïve ÀÉÎÕÜ ß",
         "\xEF\xBB\xBF" "BOM first",
@@ -104,22 +109,21 @@ TEST(RoundTrip, ShiftJisFormNeedsNoHeader) {
     }
 }
 
-// Regression: the encoder's Kanji test took the UTF-8 bytes of CJK text as
-// Shift JIS pairs, so raw UTF-8 read back as other characters; prepare_text
-// mends that, and the raw bytes still go through the Kanji test unchanged.
-TEST(RoundTrip, RawBytesKeepTheEncodersKanjiModes) {
-    const std::string_view typed = "東京タワー";
-    check_text(__LINE__, typed, QR_LEVEL_M);
-    unsigned char bitmap[QR_BITMAP_BYTES];
-    const int width = encode_input(prepare_raw(typed), QR_LEVEL_M, 0, bitmap);
-    ASSERT_GT(width, 0);
-    const std::optional<test::Decoded> read = test::decode_zxing(test::render_bitmap(bitmap, width));
-    ASSERT_TRUE(read.has_value());
-    EXPECT_NE(read->text_utf8, typed);
-
-    // Raw Shift JIS and raw bytes with zero bytes in them come back byte for byte.
+// Raw bytes keep the encoder's own modes: Shift JIS pairs go as Kanji, and
+// zero bytes inside the data come back byte for byte.
+TEST(RoundTrip, RawBytesReadBackByteForByte) {
     check_reads(__LINE__, prepare_raw("\x93\x8c\x8b\x9e"), QR_LEVEL_M, "東京");
     check_reads(__LINE__, prepare_raw(std::string_view("A\0B\0\0C", 6)), QR_LEVEL_Q, std::nullopt);
+    check_reads(__LINE__, prepare_raw(std::string_view("\0", 1)), QR_LEVEL_H, std::nullopt);
+}
+
+// 1000 東 fit version 40-L only in Kanji mode; all of them read back.
+TEST(RoundTrip, LongJapaneseTextAsKanjiAtVersion40) {
+    const std::string text = repeat("東", 1000);
+    const TextConversion conversion = prepare_text(text, QR_LEVEL_L);
+    ASSERT_TRUE(conversion.ok);
+    EXPECT_EQ(conversion.input.bytes.size(), 2000u);
+    check_text(__LINE__, text, QR_LEVEL_L);
 }
 
 // The UTF-8 form at version 40: the data codewords hold the 12-bit ECI
