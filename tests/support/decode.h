@@ -26,6 +26,12 @@
 // symbol says how to read it (an ECI, Kanji, numeric or alphanumeric data) and
 // a guess for plain byte data.
 //
+// Scale: zbar reads every version at 2 pixels per module and misses all at 1;
+// it is about ten times slower on version 30-40 images at 3 and more.
+// zxing-cpp 1.4 reads every version at 1, 3 and 4 but misses version 40 at
+// exactly 2. Both correct errors, so a symbol that reads back is not proof
+// that every module is right: compare bitmaps for that.
+//
 // Both decoders are asked for QR symbols only; nullopt means that no QR symbol
 // was found (or that it failed to decode).
 #ifndef GRIDLET_TESTS_SUPPORT_DECODE_H
