@@ -55,15 +55,26 @@ std::string facts_comment(const Raster& raster, const SymbolFacts& facts) {
 
 // ---- Reading back --------------------------------------------------------
 
-// A small scanner over the texts we write.
+// A small scanner over the texts we write. The comment in front, which
+// quotes the user's text, is skipped: that text may hold "#define" or "{".
 struct Scanner {
     std::string_view text;
-    std::size_t pos = 0;
+
+    explicit Scanner(std::string_view whole) : text(whole) {
+        if (text.substr(0, 2) == "/*") {
+            const std::size_t end = text.find("*/");
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+        }
+    }
 
     // The number after "#define <something ending in suffix> ".
     std::optional<long> define_ending(std::string_view suffix) const {
         std::size_t at = 0;
         while ((at = text.find("#define ", at)) != std::string_view::npos) {
+            if (at > 0 && text[at - 1] != '\n') {
+                ++at;
+                continue;
+            }
             at += 8;
             std::size_t end = at;
             while (end < text.size() && text[end] != ' ') ++end;
@@ -123,7 +134,7 @@ bool sane(long width, long height) {
 // Padded rows as c_rows_text and xbm_text write them.
 std::optional<Raster> read_padded_rows(std::string_view text, std::string_view width_suffix,
                                        std::string_view height_suffix, bool msb_left) {
-    const Scanner scanner{text};
+    const Scanner scanner(text);
     const auto width = scanner.define_ending(width_suffix);
     const auto height = scanner.define_ending(height_suffix);
     const auto bytes = scanner.values();
@@ -361,7 +372,7 @@ std::string utf8_text(const Raster& raster) {
 }
 
 std::optional<Raster> read_c_listing(std::string_view text) {
-    const Scanner scanner{text};
+    const Scanner scanner(text);
     const auto width = scanner.define_ending("_WIDTH");
     const auto bytes = scanner.values();
     if (!width || !bytes || !sane(*width, *width)) return std::nullopt;
@@ -380,7 +391,7 @@ std::optional<Raster> read_xbm(std::string_view text) {
 }
 
 std::optional<Raster> read_c_pages(std::string_view text) {
-    const Scanner scanner{text};
+    const Scanner scanner(text);
     const auto width = scanner.define_ending("_WIDTH");
     const auto height = scanner.define_ending("_HEIGHT");
     const auto bytes = scanner.values();

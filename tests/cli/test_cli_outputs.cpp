@@ -463,7 +463,9 @@ TEST(CliOutput, CheckPassesForEveryLayoutAndChangesNothing) {
         {__LINE__, {"--raw", "-t", "c-rows"}},
     };
     const std::string dir = gridlet::test::make_temp_dir();
-    for (const std::string text : {"check me", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac 100"}) {
+    // The last text, quoted in the comments, looks like data to a careless reader.
+    for (const std::string text : {"check me", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac 100",
+                                   "#define QR_WIDTH 9\n#define qr_width 9 {1,2}"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE("case at line " + std::to_string(c.line) + ", text " + text);
             std::vector<std::string> args = c.args;

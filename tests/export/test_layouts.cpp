@@ -221,7 +221,9 @@ TEST(Layouts, EveryLayoutReadsBackIntoItsRaster) {
         raster.height = size[1];
         for (int i = 0; i < size[0] * size[1]; ++i) raster.set.push_back(random() % 2);
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        const auto facts = some_facts();
+        // The text quoted in the comment must not pass for the data.
+        auto facts = some_facts();
+        facts.text = "#define QR_WIDTH 99\n#define QR_HEIGHT 1 {0x01} #define qr_width 3";
         const auto same = [&](const std::optional<Raster>& read, const char* layout) {
             ASSERT_TRUE(read.has_value()) << layout;
             EXPECT_EQ(picture(*read), picture(raster)) << layout;
