@@ -102,8 +102,6 @@ void TForm::Build(const Common& common) {
     surface_->setPalette(palette);
     surface_->setFont(ToQFont(common.font));
     surface_->setMinimumSize(common.constraints.MinWidth, common.constraints.MinHeight);
-    designed_width_ = common.client_width;
-    designed_height_ = common.client_height;
     Canvas = std::make_unique<TCanvas>(*surface_);
     Canvas->Resize(common.client_width, common.client_height, color_);
     surface_->move(common.left, common.top);
@@ -122,11 +120,6 @@ TControl* TForm::Add(TControlKind kind, const char* name) {
     control->Widget()->setObjectName(QString::fromLatin1(name));
     controls_.emplace_back(name, std::move(control));
     return controls_.back().second.get();
-}
-
-void TForm::Place(TControl& control, int left, int top, int width, int height, TAnchors anchors) {
-    control.SetBounds(left, top, width, height);
-    control.SetAnchors(anchors, designed_width_, designed_height_);
 }
 
 void TForm::SetTabOrder(const std::vector<std::pair<int, TControl*>>& order) {

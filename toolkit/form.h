@@ -159,7 +159,6 @@ private:
     };
     void Build(const Common& common);
     TControl* Add(TControlKind kind, const char* name);
-    void Place(TControl& control, int left, int top, int width, int height, TAnchors anchors);
     void SetTabOrder(const std::vector<std::pair<int, TControl*>>& order);
     void SurfaceResized(int width, int height);
 
@@ -168,8 +167,6 @@ private:
 
     TComponent* owner_;
     TColor color_ = clWhite;
-    int designed_width_ = 0;
-    int designed_height_ = 0;
     std::vector<std::pair<std::string, std::unique_ptr<TControl>>> controls_;
     TFormSurface* surface_ = nullptr;  // deleted first by ~TForm
 };
@@ -182,8 +179,11 @@ TForm::TForm(TComponent* owner, const TFormDescription<Form>& description) : own
     std::vector<std::pair<int, TControl*>> tab_order;
     for (const TControlDescription<Form>& row : description.Controls) {
         TControl* control = Add(row.Kind, row.Name);
-        Place(*control, row.Left, row.Top, row.Width, row.Height, row.Anchors);
+        control->SetBounds(row.Left, row.Top, row.Width, row.Height);
         Apply(*control, row);
+        // Distances to the anchored edges as the control stands once built
+        // (an auto-sized label has taken its caption's width by now).
+        control->SetAnchors(row.Anchors, description.ClientWidth, description.ClientHeight);
         if (row.TabOrder >= 0)
             tab_order.emplace_back(row.TabOrder, control);
     }

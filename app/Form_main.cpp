@@ -1,0 +1,120 @@
+#include "Form_main.h"
+
+#include "c_listing.h"
+#include "maker.h"
+#include "shell.h"
+#include "text_input.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+namespace gridlet::app {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The preview's top-left module sits here, six pixels a module, whenever
+// the symbol fits; the white form around it is its quiet zone.
+constexpr int PreviewLeft = 10;
+constexpr int PreviewTop = 80;
+constexpr int PreferredModuleSize = 6;
+// White kept between the symbol and the listing memo or the window's right
+// edge, as wide as the margin at the left.
+constexpr int PreviewMargin = PreviewLeft;
+
+bool IsDark(const unsigned char* bitmap, int width, int row, int column) {
+    const int n = row * width + column;
+    return (bitmap[n / 8] & (128 >> (n % 8))) != 0;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description()) {}
+
+TForm1::PreviewLayout TForm1::PreviewLayoutFor(int width) const {
+    const int room_across = ClientWidth() - PreviewLeft - PreviewMargin;
+    const int room_down = Memo1->Top() - PreviewTop - PreviewMargin;
+    int module_size = PreferredModuleSize;
+    while (module_size > 1 && (module_size * width > room_across || module_size * width > room_down))
+        --module_size;
+    return {PreviewLeft, PreviewTop, module_size};
+}
+
+void TForm1::Edit1Change(TObject* /*Sender*/) {
+    // 1. The text as typed.
+    const QString typed = Edit1->Text();
+    // 2. The item index is the error correction level.
+    const int level = ComboBox1->ItemIndex();
+    // 3. "|" stands for a line break; the text module then picks the bytes
+    //    under which the symbol reads back as the very characters typed.
+    QString text = typed;
+    text.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    const QByteArray utf8 = text.toUtf8();
+    const TextConversion conversion =
+        prepare_text(std::string_view(utf8.constData(), size_t(utf8.size())), level);
+    // 4. Label1 shows the text as typed and the bytes that are encoded.
+    const qsizetype byte_count =
+        conversion.ok ? qsizetype(conversion.input.bytes.size()) : utf8.size();
+    Label1->SetCaption(
+        QStringLiteral("QR Text: '%1', %2 Bytes").arg(typed, QString::number(byte_count)));
+    // 5., 6. Encode into a cleared bitmap.
+    preview_bitmap_.fill(0);
+    const int width =
+        conversion.ok ? encode_input(conversion.input, level, 0, preview_bitmap_.data()) : -1;
+    preview_width_ = width;
+    // 7. The packed bitmap's length: width x width bits in whole bytes.
+    const int size = width * width / 8 + (width * width % 8 != 0 ? 1 : 0);
+    // 8. Clear the preview area: everything from y 80 down.
+    Canvas->Brush->Color = clWhite;
+    Canvas->FillRect({0, PreviewTop, Width(), Height()});
+    // 9. Width, size and level, before the branch, so a failure shows -1 and 1.
+    Label2->SetCaption(QStringLiteral("QR Code width:%1 Pixel, size:%2 Byte, ECL:%3")
+                           .arg(QString::number(width), QString::number(size),
+                                QString::number(level)));
+    // 10. Nothing encoded: the help text and the listing's placeholder.
+    if (width < 2) {
+        Memo2->SetVisible(true);
+        Memo1->SetText(QStringLiteral("(C Data)"));
+        return;
+    }
+    // 11. The symbol.
+    Memo2->SetVisible(false);
+    DrawPreview();
+    // 12. The C data listing.
+    Memo1->Clear();
+    for (const std::string& line : c_listing_lines(width, size, preview_bitmap_.data()))
+        Memo1->Lines->Add(QString::fromStdString(line));
+}
+
+void TForm1::DrawPreview() {
+    const int width = preview_width_;
+    const PreviewLayout layout = PreviewLayoutFor(width);
+    const int m = layout.module_size;
+    Canvas->Brush->Color = clBlack;
+    for (int row = 0; row < width; ++row) {
+        for (int column = 0; column < width; ++column) {
+            if (!IsDark(preview_bitmap_.data(), width, row, column))
+                continue;
+            const int left = layout.left + m * column;
+            const int top = layout.top + m * row;
+            Canvas->FillRect({left, top, left + m, top + m});
+        }
+    }
+}
+
+void TForm1::FormResize(TObject* /*Sender*/) {
+    // The room above Memo1 changes with the window; lay the symbol out anew
+    // so it stays whole and clear of the memo.
+    if (preview_width_ < 2)
+        return;
+    Canvas->Brush->Color = clWhite;
+    Canvas->FillRect({0, PreviewTop, Width(), Height()});
+    DrawPreview();
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) { ShellOpen(QString::fromLatin1(MakerAddress)); }
+
+}  // namespace gridlet::app

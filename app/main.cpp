@@ -1,0 +1,45 @@
+// gridlet: the window. Starts the toolkit, creates the main form and runs
+// the message loop; an exception that escapes is shown in a message box.
+#include "Form_main.h"
+#include "application.h"
+
+#include "gridlet_icon.xpm"
+
+#include <QIcon>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace gridlet::toolkit;
+using gridlet::app::Form1;
+
+int main(int argc, char* argv[]) {
+    // Answered before any window system is needed.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("gridlet %s\n", GRIDLET_VERSION);
+        return 0;
+    }
+    // Without a display Qt would abort; say what to do instead.
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "gridlet: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "run it under xvfb-run, or use gridlet-cli\n");
+        return 1;
+    }
+    TApplication application(argc, argv);
+    try {
+        Application->Initialize();
+        Application->SetProgram(QStringLiteral("gridlet"), QStringLiteral(GRIDLET_VERSION),
+                                QIcon(QPixmap(gridlet_icon_xpm)));
+        Application->MainFormOnTaskBar = true;
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const Exception& exception) {
+        Application->ShowException(exception);
+    } catch (...) {
+        // Whatever else escapes is shown the same way, with no message.
+        Application->ShowException(Exception(QString()));
+    }
+    return 0;
+}
