@@ -1,0 +1,291 @@
+// The whole pipeline through qr_encode: lengths, version acceptance,
+// terminator and pad codewords, packing, argument checks and options. The
+// codewords are read back from the finished bitmap, so what is checked is
+// what the symbol holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qr_internal.h"
+
+namespace {
+
+uint8_t bitmap[QR_BITMAP_BYTES];
+uint8_t functions[QR_MATRIX_BYTES];
+
+int module_at(const uint8_t *bits, int w, int x, int y) {
+    int n = y * w + x;
+    return (bits[n / 8] >> (7 - n % 8)) & 1;
+}
+
+int mask_condition(int mask, int i, int j) {
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+    }
+}
+
+// The codeword sequence read from the bitmap of the last successful call:
+// data modules in walk order (column pairs from the right, column 6 left
+// out, alternately up and down), unmasked with qr_last_mask().
+std::vector<uint8_t> read_codewords(const uint8_t *bits) {
+    const int w = qr_width;
+    for (uint8_t &byte : functions) {
+        byte = 0;
+    }
+    qr_set_function_patterns(functions);
+    std::vector<uint8_t> codewords(qr_version_table[qr_version].total_codewords, 0);
+    size_t bit = 0;
+    int pair = 0;
+    for (int right = w - 1; right > 0; right -= 2, pair++) {
+        if (right == 6) {
+            right = 5;
+        }
+        for (int step = 0; step < w; step++) {
+            int y = pair % 2 == 0 ? w - 1 - step : step;
+            for (int x = right; x >= right - 1; x--) {
+                if (functions[QR_MAX_MODULES * x + y] & QR_CELL_FUNCTION) {
+                    continue;
+                }
+                if (bit < 8 * codewords.size()) {
+                    int value = module_at(bits, w, x, y) ^ mask_condition(qr_last_mask(), y, x);
+                    codewords[bit / 8] |= (uint8_t)(value << (7 - bit % 8));
+                }
+                bit++;
+            }
+        }
+    }
+    return codewords;
+}
+
+std::vector<uint8_t> hex_bytes(const char *text) {
+    std::vector<uint8_t> bytes;
+    std::string digits;
+    for (const char *c = text; *c; c++) {
+        if (*c != ' ') {
+            digits += *c;
+        }
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back((uint8_t)std::stoi(digits.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+int nonzero_bytes(const uint8_t *bits, int from) {
+    int count = 0;
+    for (int i = from; i < QR_BITMAP_BYTES; i++) {
+        count += bits[i] != 0;
+    }
+    return count;
+}
+
+// Fills the bitmap with 0xFF first, so that a missing clear shows.
+int encode(int level, int version, const std::string &text, int length) {
+    for (uint8_t &byte : bitmap) {
+        byte = 0xFF;
+    }
+    return qr_encode(level, version, text.c_str(), length, bitmap);
+}
+
+TEST(Encode, DataCodewordsOfTheDigitsAtOneM) {
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "01234567", 0), 21);
+    EXPECT_EQ(read_codewords(bitmap),
+              hex_bytes("10 20 0C 56 61 80 EC 11 EC 11 EC 11 EC 11 EC 11"
+                        "A5 24 D4 C1 ED 36 C7 87 2C 55"));
+}
+
+TEST(Encode, TerminatorAndPadCodewords) {
+    // All single-block symbols, so the data codewords lead the sequence.
+    struct Case {
+        int line, level, version;
+        std::string text;
+        int width;
+        int data_count;
+        std::vector<uint8_t> head;  // the first codewords
+        std::vector<uint8_t> tail;  // the last data codewords
+    };
+    const std::string digits = std::string("012345678901234567890123456789012345678") + "99";
+    const Case cases[] = {
+        // 151 bits: one terminator bit, no pads; "99" is 1100011 in 7 bits.
+        {__LINE__, QR_LEVEL_L, 0, digits, 21, 19, {0x10, 0xA4}, {0xC6}},
+        // 148 bits of bytes: a 4-bit terminator fills the 19 codewords; 'z' is 0x7A.
+        {__LINE__, QR_LEVEL_L, 0, "abcdefghijklmnopz", 21, 19, {0x41, 0x16}, {0xA0}},
+        // One letter at version 5: 23 bits, then 105 pads from 0xEC.
+        {__LINE__, QR_LEVEL_L, 5, "A", 37, 108, {0x20, 0x09, 0x40, 0xEC, 0x11, 0xEC}, {0xEC, 0x11, 0xEC}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.text);
+        ASSERT_EQ(encode(c.level, c.version, c.text, 0), c.width);
+        ASSERT_EQ(qr_version_table[qr_version].data_codewords[c.level], c.data_count);
+        std::vector<uint8_t> codewords = read_codewords(bitmap);
+        EXPECT_EQ(std::vector<uint8_t>(codewords.begin(), codewords.begin() + c.head.size()), c.head);
+        EXPECT_EQ(std::vector<uint8_t>(codewords.begin() + c.data_count - c.tail.size(),
+                                       codewords.begin() + c.data_count),
+                  c.tail);
+    }
+    // "A" at 5-L: exactly the 105 codewords from index 3 are pads.
+    ASSERT_EQ(encode(QR_LEVEL_L, 5, "A", 0), 37);
+    std::vector<uint8_t> codewords = read_codewords(bitmap);
+    for (int i = 3; i < 108; i++) {
+        EXPECT_EQ(codewords[i], i % 2 == 1 ? 0xEC : 0x11) << "codeword " << i;
+    }
+}
+
+TEST(Encode, VersionAcceptance) {
+    struct Case {
+        int line, level, version;
+        std::string text;
+        int width;
+    };
+    const Case cases[] = {
+        {__LINE__, QR_LEVEL_L, 0, "abcdefghijklmnopq", 21},   // 17 letters fit 1-L
+        {__LINE__, QR_LEVEL_L, 0, "abcdefghijklmnopqr", 25},  // 18 need version 2
+        {__LINE__, QR_LEVEL_L, 1, "abcdefghijklmnopqr", -1},  // never enlarged
+        {__LINE__, QR_LEVEL_L, 2, "abcdefghijklmnopqr", 25},
+        {__LINE__, QR_LEVEL_L, 9, "abcdefghijklmnopqr", 53},  // a larger one is made
+        {__LINE__, QR_LEVEL_H, 40, "x", 177},
+        {__LINE__, QR_LEVEL_M, 0, "", -1},                    // empty text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.text);
+        EXPECT_EQ(encode(c.level, c.version, c.text, 0), c.width);
+        if (c.width < 0) {
+            EXPECT_EQ(nonzero_bytes(bitmap, 0), 0);
+        }
+    }
+}
+
+TEST(Encode, LengthSelectsTheBytes) {
+    uint8_t expected[QR_BITMAP_BYTES];
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "ABC", 0), 21);
+    std::copy(bitmap, bitmap + QR_BITMAP_BYTES, expected);
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "ABCDEF", 3), 21);
+    EXPECT_TRUE(std::equal(bitmap, bitmap + QR_BITMAP_BYTES, expected)) << "length 3";
+
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "ABCDEF", 0), 21);
+    std::copy(bitmap, bitmap + QR_BITMAP_BYTES, expected);
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "ABCDEF", -5), 21);
+    EXPECT_TRUE(std::equal(bitmap, bitmap + QR_BITMAP_BYTES, expected)) << "length -5";
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "ABC", 0), 21);
+    EXPECT_FALSE(std::equal(bitmap, bitmap + QR_BITMAP_BYTES, expected)) << "three bytes differ";
+
+    // With an explicit length a zero byte is data like any other: 3 bytes.
+    const char with_zero[] = {'a', 0, 'b'};
+    for (uint8_t &byte : bitmap) {
+        byte = 0xFF;
+    }
+    ASSERT_EQ(qr_encode(QR_LEVEL_M, 0, with_zero, 3, bitmap), 21);
+    std::vector<uint8_t> codewords = read_codewords(bitmap);
+    // Byte mode, count 3, then 'a' 00 'b': 0100 00000011 01100001 00000000 01100010.
+    EXPECT_EQ(std::vector<uint8_t>(codewords.begin(), codewords.begin() + 5),
+              hex_bytes("40 36 10 06 20"));
+}
+
+TEST(Encode, PackingRowByRowFromTheMostSignificantBit) {
+    // Version 1: 441 bits in bytes 0 to 55, only the top bit of byte 55.
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "01234567", 0), 21);
+    EXPECT_EQ(bitmap[55] & 0x7F, 0);
+    EXPECT_EQ(nonzero_bytes(bitmap, 56), 0);
+    // The top-left finder's first row is seven dark modules then the separator.
+    EXPECT_EQ(bitmap[0], 0xFE);
+
+    // Version 40: 31329 bits, the bottom-right module in the top bit of
+    // byte 3916. It holds the first codeword's top bit under the mask.
+    ASSERT_EQ(encode(QR_LEVEL_L, 40, "A", 0), 177);
+    EXPECT_EQ(bitmap[3916] & 0x7F, 0);
+    std::vector<uint8_t> codewords = read_codewords(bitmap);
+    EXPECT_EQ(codewords[0], 0x20);  // 0010, then the 13-bit count of group 2
+    int expected = (codewords[0] >> 7) ^ mask_condition(qr_last_mask(), 176, 176);
+    EXPECT_EQ(bitmap[3916] >> 7, expected);
+
+    // The dark module (8, w - 8) is bit (w - 8) * w + 9, counted from 1.
+    for (int version : {1, 7, 40}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        int w = encode(QR_LEVEL_Q, version, "1", 0);
+        ASSERT_EQ(w, 4 * version + 17);
+        unsigned n = (unsigned)((w - 8) * w + 9) - 1;
+        EXPECT_EQ((bitmap[n / 8] >> (7 - n % 8)) & 1, 1);
+        // Beside it, (7, w - 8) is the bottom-left finder's light separator.
+        EXPECT_EQ(module_at(bitmap, w, 7, w - 8), 0);
+    }
+}
+
+TEST(Encode, ArgumentsOutOfRangeAreRefused) {
+    struct Case {
+        int line, level, version;
+        bool null_text;
+        int no_kanji, eci;
+    };
+    const Case cases[] = {
+        {__LINE__, -1, 0, false, 0, QR_ECI_NONE}, {__LINE__, 4, 0, false, 0, QR_ECI_NONE},
+        {__LINE__, 0, -1, false, 0, QR_ECI_NONE}, {__LINE__, 0, 41, false, 0, QR_ECI_NONE},
+        {__LINE__, 0, 0, true, 0, QR_ECI_NONE},   {__LINE__, 0, 0, false, 0, 128},
+        {__LINE__, 0, 0, false, 0, -2},           {__LINE__, 0, 0, false, 1, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line);
+        for (uint8_t &byte : bitmap) {
+            byte = 0xFF;
+        }
+        EXPECT_EQ(qr_encode_with_options(c.level, c.version, c.null_text ? nullptr : "HELLO", 0,
+                                         c.no_kanji, c.eci, bitmap),
+                  -1);
+        EXPECT_EQ(nonzero_bytes(bitmap, 0), 0);
+        if (c.eci == QR_ECI_NONE && c.no_kanji == 0) {
+            for (uint8_t &byte : bitmap) {
+                byte = 0xFF;
+            }
+            EXPECT_EQ(qr_encode(c.level, c.version, c.null_text ? nullptr : "HELLO", 0, bitmap), -1);
+            EXPECT_EQ(nonzero_bytes(bitmap, 0), 0);
+        }
+    }
+    // A null bitmap is refused without a write.
+    EXPECT_EQ(qr_encode(QR_LEVEL_M, 0, "HELLO", 0, nullptr), -1);
+    EXPECT_EQ(qr_encode_with_options(QR_LEVEL_M, 0, "HELLO", 0, 0, QR_ECI_NONE, nullptr), -1);
+    // A text longer than any symbol holds is refused.
+    std::string long_text(QR_MAX_INPUT_BYTES + 1, '7');
+    EXPECT_EQ(encode(QR_LEVEL_L, 0, long_text, 0), -1);
+    EXPECT_EQ(nonzero_bytes(bitmap, 0), 0);
+    EXPECT_EQ(encode(QR_LEVEL_L, 0, long_text.substr(1), 0), 177);  // 7089 digits fit 40-L
+}
+
+TEST(Encode, OptionsReachTheStreamAndDoNotOutliveTheCall) {
+    // ECI 26 writes 0111 and the designator 00011010 before the data.
+    ASSERT_EQ(qr_encode_with_options(QR_LEVEL_M, 0, "AB", 0, 0, QR_ECI_UTF8, bitmap), 21);
+    std::vector<uint8_t> codewords = read_codewords(bitmap);
+    EXPECT_EQ(codewords[0], 0x71);
+    EXPECT_EQ(codewords[1] >> 4, 0xA);
+    // Regression: qr_encode after an ECI call must not write the ECI header again.
+    ASSERT_EQ(qr_encode(QR_LEVEL_M, 0, "AB", 0, bitmap), 21);
+    codewords = read_codewords(bitmap);
+    EXPECT_EQ(codewords[0] >> 4, 0x2);  // alphanumeric mode
+
+    // A Shift JIS pair is Kanji (1000) unless no_kanji keeps it bytes (0100).
+    const char pair[] = "\x93\xfa";
+    ASSERT_EQ(qr_encode_with_options(QR_LEVEL_M, 0, pair, 0, 1, QR_ECI_NONE, bitmap), 21);
+    EXPECT_EQ(read_codewords(bitmap)[0] >> 4, 0x4);
+    ASSERT_EQ(qr_encode(QR_LEVEL_M, 0, pair, 0, bitmap), 21);
+    EXPECT_EQ(read_codewords(bitmap)[0] >> 4, 0x8);
+}
+
+TEST(Encode, LastMaskIsTheMaskOfTheSymbol) {
+    ASSERT_EQ(encode(QR_LEVEL_M, 0, "01234567", 0), 21);
+    EXPECT_EQ(qr_last_mask(), 2);
+    // The format word's mask bits in the symbol agree (first copy, row 8,
+    // columns 2 to 4 hold bits 12 to 10 before the 0x5412 XOR).
+    int bits = 0;
+    for (int x = 2; x <= 4; x++) {
+        bits = bits << 1 | module_at(bitmap, 21, x, 8);
+    }
+    EXPECT_EQ(bits ^ ((0x5412 >> 10) & 7), 2);
+}
+
+}  // namespace
