@@ -239,12 +239,13 @@ Options parse_options(int argc, char** argv) {
 struct Input {
     std::string bytes;
     bool too_long = false;
+    std::size_t full_size = 0;  // of a too long argument, whose length is known
 };
 
 Input read_input(const Options& options) {
     constexpr std::size_t limit = QR_MAX_INPUT_BYTES;
     if (options.text) {
-        Input input{*options.text, options.text->size() > limit};
+        Input input{*options.text, options.text->size() > limit, options.text->size()};
         if (input.too_long) input.bytes.resize(limit);
         return input;
     }
@@ -256,7 +257,7 @@ Input read_input(const Options& options) {
         throw Failure{exit_bad_usage,
                       from_stdin ? "cannot read standard input: " + read.error
                                  : "cannot read '" + *options.read_from + "': " + read.error};
-    return {read.bytes, read.truncated};
+    return {read.bytes, read.truncated, 0};
 }
 
 const char* level_letter(int level) { return &"L\0M\0Q\0H"[level * 2]; }
@@ -303,9 +304,11 @@ Failure does_not_fit(const Options& options, const Input& input) {
             high = middle - 1;
     }
     const std::size_t most = ends[low];
-    const std::string amount = input.too_long ? "more than " + std::to_string(QR_MAX_INPUT_BYTES) +
-                                                    " bytes, more than any symbol holds"
-                                              : std::to_string(input.bytes.size()) + " bytes";
+    const std::string limit = std::to_string(QR_MAX_INPUT_BYTES);
+    std::string amount = std::to_string(input.bytes.size()) + " bytes";
+    if (input.too_long)
+        amount = (input.full_size > 0 ? std::to_string(input.full_size) + " bytes" : "more than " + limit + " bytes") +
+                 ", more than any symbol holds (" + limit + ")";
     const std::string where = options.version > 0 ? "in version " + std::to_string(options.version)
                                                    : std::string("in any version");
     std::string message = "the input does not fit: " + amount + "; at level " + level_letter(options.level) + ", ";

@@ -68,8 +68,11 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         {__LINE__, {"-l", "H", "-v", "10"}, [] { std::string s; for (int i = 0; i < 700; ++i) s += "\xc3\xa9"; return s; }(), 1,
          "the input does not fit: 1400 bytes; at level H, at most its first "},
         {__LINE__, {std::string(QR_MAX_INPUT_BYTES + 1, '7')}, "", 1,
-         "the input does not fit: more than 7089 bytes, more than any symbol holds; at level M, at most its first"},
-        {__LINE__, {"-r", "-"}, std::string(QR_MAX_INPUT_BYTES + 1, 'a'), 1, "more than 7089 bytes"},
+         "the input does not fit: 7090 bytes, more than any symbol holds (7089); at level M, at most its first "
+         "5596 bytes fit in any version"},
+        {__LINE__, {"-r", "-"}, std::string(QR_MAX_INPUT_BYTES + 1, 'a'), 1,
+         "the input does not fit: more than 7089 bytes, more than any symbol holds (7089); at level M, at most "
+         "its first 2331 bytes fit in any version"},
     };
 }
 

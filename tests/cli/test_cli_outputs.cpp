@@ -443,6 +443,10 @@ TEST(CliOutput, InputFromFileAndStandardInputKeepsEveryByte) {
     const auto decoded = gridlet::test::decode_zbar(read_png_file(png).gray);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->bytes, text);
+    // After "--" a text may begin with a dash.
+    const CliRun dash = run_cli({"-t", "c-rows", "--", "-v"});
+    ASSERT_EQ(dash.exit_code, 0) << describe(dash);
+    EXPECT_EQ(dash.out, run_cli({"-t", "c-rows"}, "-v").out);
     // The same text without its last newline is another symbol.
     EXPECT_NE(run_cli({"two\nlines"}).out, run_cli({}, text).out);
 }
