@@ -260,7 +260,10 @@ Input read_input(const Options& options) {
     return {read.bytes, read.truncated, 0};
 }
 
-const char* level_letter(int level) { return &"L\0M\0Q\0H"[level * 2]; }
+const char* level_letter(int level) {
+    static const char* const letters[] = {"L", "M", "Q", "H"};
+    return letters[level];
+}
 
 // What goes to the encoder for `bytes`, or why the text cannot be encoded.
 struct Prepared {
