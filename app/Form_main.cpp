@@ -85,8 +85,10 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
     DrawPreview();
     // 12. The C data listing.
     Memo1->Clear();
+    Memo1->Lines->BeginUpdate();
     for (const std::string& line : c_listing_lines(width, size, preview_bitmap_.data()))
         Memo1->Lines->Add(QString::fromStdString(line));
+    Memo1->Lines->EndUpdate();
 }
 
 void TForm1::DrawPreview() {

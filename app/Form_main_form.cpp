@@ -65,7 +65,7 @@ const TFormDescription<TForm1>& Form1Description() {
         .Controls = {
             {.Kind = Kind::Label, .Name = "Label1",
              .Left = 8, .Top = 32, .Width = 321, .Height = 13, .Anchors = akLeft | akTop,
-             .AutoSize = false, .Caption = "."},
+             .AutoSize = false, .EllipsisPosition = epMiddleEllipsis, .Caption = "."},
             {.Kind = Kind::Label, .Name = "Label2",
              .Left = 8, .Top = 51, .Width = 572, .Height = 13, .Anchors = akLeft | akTop,
              .AutoSize = false, .Caption = "."},

@@ -44,7 +44,10 @@ int TControl::Width() const { return widget_->width(); }
 int TControl::Height() const { return widget_->height(); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+    const QSize before = widget_->size();
     widget_->setGeometry(left, top, width, height);
+    if (widget_->size() != before)
+        Resized();
 }
 
 void TControl::SetAnchors(TAnchors anchors, int parent_width, int parent_height) {
@@ -97,18 +100,45 @@ TLabel::TLabel(QWidget* parent) : TControl(new QLabel(parent)) {
     label_->setTextFormat(Qt::PlainText);
 }
 
-QString TLabel::Caption() const { return label_->text(); }
-
 void TLabel::SetCaption(const QString& caption) {
-    label_->setText(caption);
-    if (auto_size_)
-        label_->resize(label_->sizeHint());
+    caption_ = caption;
+    ShowCaption();
 }
 
 void TLabel::SetAutoSize(bool auto_size) {
     auto_size_ = auto_size;
-    if (auto_size_)
+    ShowCaption();
+}
+
+void TLabel::SetEllipsisPosition(TEllipsisPosition position) {
+    ellipsis_ = position;
+    ShowCaption();
+}
+
+void TLabel::Resized() {
+    if (!auto_size_ && ellipsis_ != epNone)
+        ShowCaption();
+}
+
+void TLabel::ShowCaption() {
+    if (auto_size_) {
+        label_->setText(caption_);
         label_->resize(label_->sizeHint());
+        return;
+    }
+    if (ellipsis_ == epNone) {
+        label_->setText(caption_);
+        return;
+    }
+    // No character is narrower than a pixel (bar the rare zero-width one),
+    // so a label `width` pixels wide never shows more than `width`
+    // characters from either end; only those are measured, which keeps a
+    // caption of thousands of characters cheap to show on every keystroke.
+    const int width = label_->width();
+    QString measured = caption_;
+    if (caption_.size() > 2 * qsizetype(width) + 1)
+        measured = caption_.left(width) + QChar(0x2026) + caption_.right(width);
+    label_->setText(label_->fontMetrics().elidedText(measured, Qt::ElideMiddle, width));
 }
 
 // ---- TEdit ----
@@ -161,18 +191,35 @@ void TComboBox::SetTextHint(const QString& hint) { combo_->setPlaceholderText(hi
 // ---- TMemo ----
 
 void TStrings::Add(const QString& line) {
+    if (update_depth_ > 0)
+        pending_ << line;
+    else
+        Append(line);
+}
+
+void TStrings::Append(const QString& text) {
     QPlainTextEdit* memo = memo_.memo_;
     // A memo that holds nothing has no line yet: the first line goes into
     // the empty first block instead of below it.
     if (memo->document()->isEmpty())
-        memo->setPlainText(line);
+        memo->setPlainText(text);
     else
-        memo->appendPlainText(line);
+        memo->appendPlainText(text);
+}
+
+void TStrings::BeginUpdate() { ++update_depth_; }
+
+void TStrings::EndUpdate() {
+    if (update_depth_ == 0 || --update_depth_ > 0 || pending_.isEmpty())
+        return;
+    const QString text = pending_.join(QLatin1Char('\n'));
+    pending_.clear();
+    Append(text);
 }
 
 int TStrings::Count() const {
     const QTextDocument* document = memo_.memo_->document();
-    return document->isEmpty() ? 0 : document->blockCount();
+    return (document->isEmpty() ? 0 : document->blockCount()) + int(pending_.size());
 }
 
 TMemo::TMemo(QWidget* parent) : TControl(new QPlainTextEdit(parent)) {

@@ -47,6 +47,8 @@ public:
 
 protected:
     explicit TControl(QWidget* widget);
+    // Called after SetBounds changed the control's size.
+    virtual void Resized() {}
 
 private:
     QWidget* widget_;  // owned by the parent widget, as Qt does
@@ -55,18 +57,32 @@ private:
     int bottom_distance_ = 0;
 };
 
+// Where a label that is too narrow for its caption leaves text out.
+enum TEllipsisPosition { epNone, epMiddleEllipsis };
+
 class TLabel : public TControl {
 public:
     explicit TLabel(QWidget* parent);
 
-    QString Caption() const;
+    // The caption as set, whole, however much of it is on show.
+    QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     // AutoSize on: the label takes the size of its caption.
     void SetAutoSize(bool auto_size);
+    // epMiddleEllipsis: a caption too wide shows its start and its end with
+    // "…" between (the label is clipped otherwise).
+    void SetEllipsisPosition(TEllipsisPosition position);
+
+protected:
+    void Resized() override;
 
 private:
+    void ShowCaption();
+
     QLabel* label_;
+    QString caption_;
     bool auto_size_ = true;
+    TEllipsisPosition ellipsis_ = epNone;
 };
 
 // A single-line edit; OnChange fires once for each change the user makes.
@@ -112,9 +128,17 @@ public:
     // Adds one line at the end.
     void Add(const QString& line);
     int Count() const;
+    // Between the two, added lines are collected and reach the memo in one
+    // go at EndUpdate: a long listing lays the memo out once, not per line.
+    void BeginUpdate();
+    void EndUpdate();
 
 private:
+    void Append(const QString& text);
+
     TMemo& memo_;
+    int update_depth_ = 0;
+    QStringList pending_;
 };
 
 // A multi-line text box.

@@ -64,6 +64,7 @@ struct TControlDescription {
     TAnchors Anchors = akLeft | akTop;
     int TabOrder = -1;  // -1: not a tab stop of the form's order
     bool AutoSize = true;
+    TEllipsisPosition EllipsisPosition = epNone;
     QString Caption = {};
     QString Text = {};
     // Memo lines or list items. No default member initializer: g++ 12 fails
@@ -212,6 +213,7 @@ void TForm::Apply(TControl& control, const TControlDescription<Form>& row) {
     case TControlKind::Label: {
         auto& label = static_cast<TLabel&>(control);
         label.SetAutoSize(row.AutoSize);
+        label.SetEllipsisPosition(row.EllipsisPosition);
         label.SetCaption(row.Caption);
         break;
     }

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -52,7 +53,8 @@ const TFormDescription<TTestForm>& TestDescription() {
         .Color = clWhite,
         .Controls = {
             {.Kind = Kind::Label, .Name = "Label1", .Left = 10, .Top = 10, .Width = 50,
-             .Height = 13, .Anchors = akTop | akRight, .AutoSize = false, .Caption = "."},
+             .Height = 13, .Anchors = akTop | akRight, .AutoSize = false,
+             .EllipsisPosition = epMiddleEllipsis, .Caption = "."},
             {.Kind = Kind::Edit, .Name = "Edit1", .Left = 10, .Top = 30, .Width = 200,
              .Height = 21, .Anchors = akLeft | akTop | akRight, .TabOrder = 0,
              .Text = "start", .OnChange = &TTestForm::Changed},
@@ -102,6 +104,8 @@ private slots:
     void CanvasFillsLeftTopInclusiveRightBottomExclusive();
     void CanvasSurvivesResizeAndHideShow();
     void MemoLinesAddOneLineEach();
+    void MemoLinesInOneUpdate();
+    void NarrowLabelElidesTheMiddleButKeepsItsCaption();
     void MissingControlThrows();
     void ShellOpenGoesThroughTheSeam();
     void DisplayIsDetectedFromTheEnvironment();
@@ -268,6 +272,37 @@ void ToolkitTest::MemoLinesAddOneLineEach() {
     QCOMPARE(form.Memo1->Text(), QStringLiteral("one\n\nthree"));
     form.Memo1->SetText(QStringLiteral("(C Data)"));
     QCOMPARE(form.Memo1->Text(), QStringLiteral("(C Data)"));
+}
+
+void ToolkitTest::MemoLinesInOneUpdate() {
+    TTestForm form(nullptr);
+    form.Memo1->Clear();
+    form.Memo1->Lines->BeginUpdate();
+    form.Memo1->Lines->Add(QStringLiteral("one"));
+    form.Memo1->Lines->Add(QStringLiteral("two"));
+    QCOMPARE(form.Memo1->Lines->Count(), 2);
+    form.Memo1->Lines->EndUpdate();
+    form.Memo1->Lines->Add(QStringLiteral("three"));
+    QCOMPARE(form.Memo1->Text(), QStringLiteral("one\ntwo\nthree"));
+    QCOMPARE(form.Memo1->Lines->Count(), 3);
+}
+
+void ToolkitTest::NarrowLabelElidesTheMiddleButKeepsItsCaption() {
+    TTestForm form(nullptr);
+    form.Show();
+    const QString caption = QStringLiteral("start:") + QString(5000, QLatin1Char('x')) + QStringLiteral(":end");
+    form.Label1->SetCaption(caption);
+    QCOMPARE(form.Label1->Caption(), caption);
+    const auto* label = static_cast<QLabel*>(form.Label1->Widget());
+    const QString shown = label->text();
+    // Label1 is 50 pixels wide: a few characters from each end.
+    QVERIFY2(shown.size() < 40 && shown.startsWith(QStringLiteral("st")) &&
+                 shown.endsWith(QStringLiteral("nd")) && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= form.Label1->Width());
+    // A caption that fits is shown as it is.
+    form.Label1->SetCaption(QStringLiteral("ok"));
+    QCOMPARE(label->text(), QStringLiteral("ok"));
 }
 
 void ToolkitTest::MissingControlThrows() {
