@@ -221,28 +221,31 @@ TEST(Masking, ConditionsBitZeroAndRemainderModules) {
         default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
         }
     };
-    set_version(2, QR_LEVEL_M);  // version 2 has 7 remainder modules
     std::mt19937 random(99);
-    std::vector<uint8_t> codewords(qr_codeword_count);
-    for (uint8_t &byte : codewords) {
-        byte = (uint8_t)random();
-    }
-    place(codewords.data());
-    std::vector<uint8_t> placed(matrix, matrix + QR_MATRIX_BYTES);
-    // Applied in an order that would show any accumulation of earlier masks.
-    for (int mask : {7, 3, 3, 0, 5, 1, 6, 2, 4}) {
-        SCOPED_TRACE(testing::Message() << "mask " << mask);
-        qr_apply_mask(mask, matrix);
-        for (int x = 0; x < qr_width; x++) {
-            for (int y = 0; y < qr_width; y++) {
-                uint8_t before = placed[QR_MAX_MODULES * x + y];
-                if (before & QR_CELL_FUNCTION) {
-                    ASSERT_EQ(cell(x, y), before);
-                    continue;
+    for (int version : {40, 2}) {  // version 2 (last) has 7 remainder modules
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        set_version(version, QR_LEVEL_M);
+        std::vector<uint8_t> codewords(qr_codeword_count);
+        for (uint8_t &byte : codewords) {
+            byte = (uint8_t)random();
+        }
+        place(codewords.data());
+        std::vector<uint8_t> placed(matrix, matrix + QR_MATRIX_BYTES);
+        // Applied in an order that would show any accumulation of earlier masks.
+        for (int mask : {7, 3, 3, 0, 5, 1, 6, 2, 4}) {
+            SCOPED_TRACE(testing::Message() << "mask " << mask);
+            qr_apply_mask(mask, matrix);
+            for (int x = 0; x < qr_width; x++) {
+                for (int y = 0; y < qr_width; y++) {
+                    uint8_t before = placed[QR_MAX_MODULES * x + y];
+                    if (before & QR_CELL_FUNCTION) {
+                        ASSERT_EQ(cell(x, y), before);
+                        continue;
+                    }
+                    int data_bit = before ? 1 : 0;  // remainder modules hold 0
+                    uint8_t expected = (uint8_t)(before | (data_bit ^ condition(mask, y, x)));
+                    ASSERT_EQ(cell(x, y), expected) << "(" << x << ", " << y << ")";
                 }
-                int data_bit = before ? 1 : 0;  // remainder modules hold 0
-                uint8_t expected = (uint8_t)(before | (data_bit ^ condition(mask, y, x)));
-                ASSERT_EQ(cell(x, y), expected) << "(" << x << ", " << y << ")";
             }
         }
     }
@@ -297,6 +300,104 @@ TEST(Penalty, RunsAndFinderLikePatternsInOneLine) {
     }
 }
 
+// The rules exactly as they read, one line at a time, to hold the fast
+// scoring of the encoder to them.
+int plain_dark(int x, int y) {
+    return (cell(x, y) & QR_CELL_DARK_BITS) != 0;
+}
+
+int plain_line(int a, int p, bool column) {
+    return column ? plain_dark(a, p) : plain_dark(p, a);
+}
+
+int plain_rules(int rule) {
+    const int w = qr_width;
+    int score = 0;
+    for (int a = 0; a < w; a++) {
+        for (bool column : {true, false}) {
+            auto c = [&](int p) { return plain_line(a, p, column); };
+            if (rule == 1) {
+                int p = 0;
+                while (p < w - 4) {
+                    int k = 1;
+                    while (p + k < w && c(p + k) == c(p)) {
+                        k++;
+                    }
+                    if (k >= 5) {
+                        score += k - 2;
+                    }
+                    p += k;
+                }
+            } else if (rule == 3) {
+                const int pattern[7] = {1, 0, 1, 1, 1, 0, 1};
+                for (int p = 0; p <= w - 7; p++) {
+                    if (p > 0 && c(p - 1)) {
+                        continue;
+                    }
+                    bool matches = true;
+                    for (int k = 0; k < 7; k++) {
+                        matches = matches && c(p + k) == pattern[k];
+                    }
+                    if (!matches || (p + 7 < w && c(p + 7))) {
+                        continue;
+                    }
+                    bool left = true, right = true;
+                    for (int q = p - 4; q <= p - 2; q++) {
+                        left = left && (q < 0 || !c(q));
+                    }
+                    for (int q = p + 8; q <= p + 10; q++) {
+                        right = right && (q > w - 1 || !c(q));
+                    }
+                    score += left || right ? 40 : 0;
+                }
+            }
+        }
+    }
+    if (rule == 2) {
+        for (int x = 0; x < w - 1; x++) {
+            for (int y = 0; y < w - 1; y++) {
+                int v = plain_dark(x, y);
+                if (plain_dark(x + 1, y) == v && plain_dark(x, y + 1) == v && plain_dark(x + 1, y + 1) == v) {
+                    score += 3;
+                }
+            }
+        }
+    }
+    return score;
+}
+
+TEST(Penalty, FastRulesEqualThePlainRules) {
+    // Random cell matrices (fixed seed) of several densities, so that long
+    // runs, blocks and finder-like patterns all occur; every cell kind is
+    // used: light and dark function cells, data cells with and without the
+    // data and masked bits.
+    const uint8_t light_cells[] = {0x20, 0x00, 0x02};
+    const uint8_t dark_cells[] = {0x30, 0x01, 0x03};
+    std::mt19937 random(31337);
+    int finder_hits = 0;
+    for (int version : {1, 2, 9, 40}) {
+        for (int density : {10, 50, 90}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << ", " << density << "% dark");
+            set_version(version, QR_LEVEL_L);
+            for (uint8_t &byte : matrix) {
+                byte = 0;
+            }
+            for (int x = 0; x < qr_width; x++) {
+                for (int y = 0; y < qr_width; y++) {
+                    bool dark = (int)(random() % 100) < density;
+                    cell(x, y) = dark ? dark_cells[random() % 3] : light_cells[random() % 3];
+                }
+            }
+            EXPECT_EQ(qr_penalty_runs(matrix), plain_rules(1));
+            EXPECT_EQ(qr_penalty_blocks(matrix), plain_rules(2));
+            int finder_like = plain_rules(3);
+            EXPECT_EQ(qr_penalty_finder_like(matrix), finder_like);
+            finder_hits += finder_like / 40;
+        }
+    }
+    EXPECT_GT(finder_hits, 10);
+}
+
 TEST(Penalty, BlocksCountEveryOverlappingSquare) {
     set_version(1, QR_LEVEL_M);
     checkerboard();
@@ -326,8 +427,8 @@ TEST(Penalty, BalanceCountsLightModulesAndTruncates) {
         for (uint8_t &byte : matrix) {
             byte = 0;
         }
-        // Light cells first, column by column; data cells with the masked bit
-        // count as dark, function cells with only the data bit as light.
+        // Light cells first, column by column: a data cell with only its
+        // unmasked data bit is light, one with the masked bit dark.
         int n = 0;
         for (int x = 0; x < 21; x++) {
             for (int y = 0; y < 21; y++, n++) {
