@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <limits>
+
 namespace gridlet::toolkit {
 
 QColor ToQColor(TColor color) {
@@ -145,6 +147,8 @@ void TLabel::ShowCaption() {
 
 TEdit::TEdit(QWidget* parent) : TControl(new QLineEdit(parent)) {
     edit_ = static_cast<QLineEdit*>(Widget());
+    // No maximum length: Qt's default of 32767 would cut a pasted text short.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
     // textEdited, not textChanged: only the user's edits are changes.
     QObject::connect(edit_, &QLineEdit::textEdited, edit_, [this](const QString&) {
         if (OnChange)

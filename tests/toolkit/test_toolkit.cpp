@@ -128,6 +128,10 @@ void ToolkitTest::BuildingFromTheDescriptionFiresNoEvent() {
 
 void ToolkitTest::SettingFromCodeFiresNoEvent() {
     TTestForm form(nullptr);
+    // Regression: Qt's default maximum of 32767 characters cut a long text short.
+    const QString long_text(40000, QLatin1Char('q'));
+    form.Edit1->SetText(long_text);
+    QCOMPARE(form.Edit1->Text(), long_text);
     form.Edit1->SetText(QStringLiteral("from code"));
     form.ComboBox1->SetItemIndex(3);
     form.ComboBox1->SetItemIndex(0);
