@@ -44,46 +44,46 @@ TForm1::PreviewLayout TForm1::PreviewLayoutFor(int width) const {
 }
 
 void TForm1::Edit1Change(TObject* /*Sender*/) {
-    // 1. The text as typed.
+    // The text as typed.
     const QString typed = Edit1->Text();
-    // 2. The item index is the error correction level.
+    // The item index is the error correction level.
     const int level = ComboBox1->ItemIndex();
-    // 3. "|" stands for a line break; the text module then picks the bytes
-    //    under which the symbol reads back as the very characters typed.
+    // "|" stands for a line break; the text module then picks the bytes
+    // under which the symbol reads back as the very characters typed.
     QString text = typed;
     text.replace(QLatin1Char('|'), QLatin1Char('\n'));
     const QByteArray utf8 = text.toUtf8();
     const TextConversion conversion =
         prepare_text(std::string_view(utf8.constData(), size_t(utf8.size())), level);
-    // 4. Label1 shows the text as typed and the bytes that are encoded.
+    // Label1 shows the text as typed and the bytes that are encoded.
     const qsizetype byte_count =
         conversion.ok ? qsizetype(conversion.input.bytes.size()) : utf8.size();
     Label1->SetCaption(
         QStringLiteral("QR Text: '%1', %2 Bytes").arg(typed, QString::number(byte_count)));
-    // 5., 6. Encode into a cleared bitmap.
+    // Encode into a cleared bitmap.
     preview_bitmap_.fill(0);
     const int width =
         conversion.ok ? encode_input(conversion.input, level, 0, preview_bitmap_.data()) : -1;
     preview_width_ = width;
-    // 7. The packed bitmap's length: width x width bits in whole bytes.
+    // The packed bitmap's length: width x width bits in whole bytes.
     const int size = width * width / 8 + (width * width % 8 != 0 ? 1 : 0);
-    // 8. Clear the preview area: everything from y 80 down.
+    // Clear the preview area: everything from y 80 down.
     Canvas->Brush->Color = clWhite;
     Canvas->FillRect({0, PreviewTop, Width(), Height()});
-    // 9. Width, size and level, before the branch, so a failure shows -1 and 1.
+    // Width, size and level, before the branch, so a failure shows -1 and 1.
     Label2->SetCaption(QStringLiteral("QR Code width:%1 Pixel, size:%2 Byte, ECL:%3")
                            .arg(QString::number(width), QString::number(size),
                                 QString::number(level)));
-    // 10. Nothing encoded: the help text and the listing's placeholder.
+    // Nothing encoded: the help text and the listing's placeholder.
     if (width < 2) {
         Memo2->SetVisible(true);
         Memo1->SetText(QStringLiteral("(C Data)"));
         return;
     }
-    // 11. The symbol.
+    // The symbol.
     Memo2->SetVisible(false);
     DrawPreview();
-    // 12. The C data listing.
+    // The C data listing.
     Memo1->Clear();
     Memo1->Lines->BeginUpdate();
     for (const std::string& line : c_listing_lines(width, size, preview_bitmap_.data()))

@@ -32,16 +32,17 @@ public:
 
     explicit TForm1(TComponent* Owner);
 
+private:
     // Where the preview puts the top-left module and how many pixels a
-    // module takes, for a symbol of `width` modules in the current window.
+    // module takes, for a symbol of `width` modules in the current window:
+    // six at (10, 80) while the symbol fits above Memo1, else the most that fit.
     struct PreviewLayout {
         int left;
         int top;
         int module_size;
     };
     PreviewLayout PreviewLayoutFor(int width) const;
-
-private:
+    // Draws the symbol on show onto the cleared preview area.
     void DrawPreview();
 
     // The symbol on show: kept so that a resize can lay it out again.
