@@ -234,6 +234,7 @@ private slots:
     void StartsWithNothingEncoded();
     void TypingAAtMedium();
     void TypedTextsReadBackFromThePreview();
+    void EveryVersionReadsBackInTheDesignedWindow();
     void NothingEncodableShowsTheHelp();
     void ChangingTheLevelReEncodes();
     void PreviewSurvivesResizeAndHideShow();
@@ -396,6 +397,47 @@ void FormMainTest::TypedTextsReadBackFromThePreview() {
             const QString both = CheckDecodes(*form, expected, row.typed);
             QVERIFY2(both.isEmpty(), qPrintable(context + QStringLiteral(": ") + both));
         }
+    }
+}
+
+// Versions 1 to 8 get six pixels a module at (10, 80), where the white
+// margin is 10 px at the left and the labels sit 16 px above; larger ones
+// get fewer pixels, down to one. zxing-cpp must read every one of them off
+// the window; zbar every one that has at least two pixels a module.
+void FormMainTest::EveryVersionReadsBackInTheDesignedWindow() {
+    auto form = OpenForm();
+    const auto text_of = [](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += QChar('a' + (i * 7) % 26);
+        return text;
+    };
+    int shortest = 1;
+    for (int version = 1; version <= 40; ++version) {
+        const int width = 4 * version + 17;
+        // The shortest text of this version at level M.
+        int low = shortest;
+        int high = 2331;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (Encode(text_of(middle), QR_LEVEL_M).width >= width)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        shortest = low;
+        const QString typed = text_of(shortest);
+        const QString context = QStringLiteral("version %1: %2").arg(version).arg(Context(__LINE__, typed));
+        const Expected expected = Encode(typed, QR_LEVEL_M);
+        QVERIFY2(expected.width == width, qPrintable(context));
+        TypeText(*form, typed);
+        const int module_size = ExpectedModuleSize(*form, width);
+        QVERIFY2((version <= 8) == (module_size == 6), qPrintable(context));
+        const QString preview = CheckPreview(*form, expected);
+        QVERIFY2(preview.isEmpty(), qPrintable(context + QStringLiteral(": ") + preview));
+        const QString decoded =
+            CheckDecodes(*form, expected, typed, module_size >= 2 ? Decoders::Both : Decoders::ZxingOnly);
+        QVERIFY2(decoded.isEmpty(), qPrintable(context + QStringLiteral(": ") + decoded));
     }
 }
 
