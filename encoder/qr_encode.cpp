@@ -32,11 +32,10 @@ static void qr_clear_bitmap(uint8_t *bitmap) {
     }
 }
 
-// 1 when level, version, text and bitmap are in range for the tables.
-static int qr_arguments_valid(int level, int version, const char *text,
-                              const uint8_t *bitmap) {
+// 1 when level and version are in range for the tables and there is a text.
+static int qr_arguments_valid(int level, int version, const char *text) {
     return level >= QR_LEVEL_L && level <= QR_LEVEL_H && version >= 0 &&
-           version <= QR_MAX_VERSION && text != nullptr && bitmap != nullptr;
+           version <= QR_MAX_VERSION && text != nullptr;
 }
 
 // The length of the zero-terminated `text`, counted no further than one byte
@@ -48,6 +47,31 @@ static int qr_measure_text(const uint8_t *text) {
         n++;
     }
     return n;
+}
+
+// Steps 4 to 7 of an encoding: the length, the version search and the
+// version acceptance, for `level` (already in qr_level) and checked
+// arguments. Returns the version to use, or 0 when the text is empty, fits
+// no version, or needs a larger one than `version` asked for. Leaves the
+// segment list, stream and qr_bit_count of the search behind.
+static int qr_choose_version(int version, const uint8_t *text, int length,
+                             int32_t *segment_lengths, uint8_t *segment_modes,
+                             uint8_t *bit_stream) {
+    int n = length > 0 ? length : qr_measure_text(text);
+    if (n == 0) {
+        return 0;
+    }
+    qr_found_version = qr_find_version(version, text, n, segment_lengths,
+                                       segment_modes, bit_stream);
+    if (qr_found_version == 0) {
+        return 0;
+    }
+    if (version == 0) {
+        return qr_found_version;
+    }
+    // A larger symbol than needed is made when asked for; a requested
+    // version that is too small is never enlarged.
+    return qr_found_version <= version ? version : 0;
 }
 
 // The pipeline over checked arguments and options, with the bitmap already
@@ -64,23 +88,12 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
     qr_level = level;
     qr_mask = -1;
 
-    int n = length > 0 ? length : qr_measure_text(text);
-    if (n == 0) {
+    int chosen = qr_choose_version(version, text, length, qr_segment_lengths,
+                                   qr_segment_modes, qr_bit_stream);
+    if (chosen == 0) {
         return -1;
     }
-
-    qr_found_version = qr_find_version(version, text, n, qr_segment_lengths,
-                                       qr_segment_modes, qr_bit_stream);
-    if (qr_found_version == 0) {
-        return -1;
-    }
-    if (version == 0) {
-        qr_version = qr_found_version;
-    } else if (qr_found_version <= version) {
-        qr_version = version;
-    } else {
-        return -1;
-    }
+    qr_version = chosen;
 
     int data_codewords = qr_version_table[qr_version].data_codewords[qr_level];
     int terminator = qr_min(4, 8 * data_codewords - qr_bit_count);
@@ -111,6 +124,11 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
     return qr_width;
 }
 
+// 1 when `eci` is QR_ECI_NONE or a designator that fits the 8-bit header.
+static int qr_eci_valid(int eci) {
+    return eci == QR_ECI_NONE || (eci >= 0 && eci <= 127);
+}
+
 // Clears `bitmap`, refuses arguments out of range (level outside 0-3,
 // version outside 0-40, null text or bitmap) and an `eci` other than
 // QR_ECI_NONE or 0-127 with -1 before any state changes, sets qr_no_kanji
@@ -118,10 +136,10 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
 int qr_encode_with_options(int level, int version, const char *text, int length,
                            int no_kanji, int eci, unsigned char *bitmap) {
     qr_clear_bitmap(bitmap);
-    if (!qr_arguments_valid(level, version, text, bitmap)) {
+    if (bitmap == nullptr || !qr_arguments_valid(level, version, text)) {
         return -1;
     }
-    if (eci != QR_ECI_NONE && (eci < 0 || eci > 127)) {
+    if (!qr_eci_valid(eci)) {
         return -1;
     }
     qr_no_kanji = no_kanji != 0 ? 1 : 0;
@@ -133,6 +151,26 @@ int qr_encode_with_options(int level, int version, const char *text, int length,
 int qr_encode(int level, int version, const char *text, int length,
               unsigned char *bitmap) {
     return qr_encode_with_options(level, version, text, length, 0, QR_ECI_NONE, bitmap);
+}
+
+// The version search of qr_encode_with_options alone: the width that call
+// would return, or -1, without building a symbol. Sets qr_level, the options
+// and qr_found_version; leaves qr_mask, qr_version, qr_codeword_count and
+// qr_width as they were.
+int qr_measure(int level, int version, const char *text, int length, int no_kanji,
+               int eci) {
+    if (!qr_arguments_valid(level, version, text) || !qr_eci_valid(eci)) {
+        return -1;
+    }
+    uint8_t bit_stream[QR_MAX_DATA_CODEWORDS];
+    uint8_t segment_modes[QR_MAX_SEGMENTS];
+    int32_t segment_lengths[QR_MAX_SEGMENTS];
+    qr_level = level;
+    qr_no_kanji = no_kanji != 0 ? 1 : 0;
+    qr_eci = eci;
+    int chosen = qr_choose_version(version, (const uint8_t *)text, length,
+                                   segment_lengths, segment_modes, bit_stream);
+    return chosen == 0 ? -1 : 4 * chosen + 17;
 }
 
 // The mask of the last symbol made (qr_mask).

@@ -61,6 +61,13 @@ int qr_encode_with_options(int level, int version, const char *text,
                            int length, int no_kanji, int eci,
                            unsigned char *bitmap);
 
+/* The width that qr_encode_with_options would return for the same
+ * arguments (or -1), found by the version search alone: no symbol is built
+ * and no bitmap written, so it costs a small part of an encoding. For
+ * choosing between two encodings of one text before making one of them. */
+int qr_measure(int level, int version, const char *text, int length,
+               int no_kanji, int eci);
+
 /* The mask pattern (0 to 7) of the symbol made by the last call; only
  * meaningful right after a call that returned a width. */
 int qr_last_mask(void);

@@ -8,6 +8,18 @@
 
 namespace gridlet {
 
+namespace {
+
+// The width encode_input would give at version 0, by the version search
+// alone: the choice between two forms needs no symbol built.
+int measure_input(const EncoderInput& input, int level) {
+    if (input.bytes.empty() || input.bytes.size() > QR_MAX_INPUT_BYTES) return -1;
+    return qr_measure(level, 0, input.bytes.data(), static_cast<int>(input.bytes.size()),
+                      input.no_kanji ? 1 : 0, input.eci);
+}
+
+}  // namespace
+
 TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     TextConversion conversion;
     const Utf8Fault fault = find_utf8_fault(utf8);
@@ -35,9 +47,8 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     if (shift_jis) {
         EncoderInput as_shift_jis;
         as_shift_jis.bytes = std::move(*shift_jis);
-        unsigned char bitmap[QR_BITMAP_BYTES];
-        const int shift_jis_width = encode_input(as_shift_jis, level, 0, bitmap);
-        const int utf8_width = encode_input(as_utf8, level, 0, bitmap);
+        const int shift_jis_width = measure_input(as_shift_jis, level);
+        const int utf8_width = measure_input(as_utf8, level);
         const bool smaller = shift_jis_width > 0 &&
                              (utf8_width < 0 || shift_jis_width < utf8_width ||
                               (!allow_eci && shift_jis_width == utf8_width));

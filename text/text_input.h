@@ -42,7 +42,8 @@ struct TextConversion {
 //   widths the UTF-8 form with its ECI header wins, being the more widely
 //   read; without the header (allow_eci false) Shift JIS wins, since UTF-8
 //   bytes without it are misread by some readers while Kanji mode is not.
-//   Deciding takes at most two trial encodings, and none for other texts.
+//   Deciding takes two version searches (qr_measure), no symbol built, and
+//   none for other texts.
 // - Any other text goes as its UTF-8 bytes out of Kanji mode (no_kanji) behind
 //   an ECI 26 (UTF-8) header; with `allow_eci` false without the header.
 //
@@ -56,8 +57,8 @@ struct TextConversion {
 // `error_offset` the offset of the first byte of the first ill-formed
 // sequence.
 //
-// Uses the encoder for its trial encodings, so it is no more re-entrant than
-// the encoder, and it changes what qr_last_mask reports.
+// Uses the encoder's version search, so it is no more re-entrant than the
+// encoder; it leaves what qr_last_mask reports alone.
 TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci = true);
 
 // Bytes given to the encoder exactly as they are, with its automatic modes

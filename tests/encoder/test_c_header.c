@@ -11,6 +11,7 @@ static unsigned char bitmap[QR_BITMAP_BYTES];
 static int (*const encode)(int, int, const char *, int, unsigned char *) = qr_encode;
 static int (*const encode_with_options)(int, int, const char *, int, int, int,
                                         unsigned char *) = qr_encode_with_options;
+static int (*const measure)(int, int, const char *, int, int, int) = qr_measure;
 static int (*const last_mask)(void) = qr_last_mask;
 
 _Static_assert(QR_BITMAP_BYTES * 8 >= QR_MAX_MODULES * QR_MAX_MODULES,
@@ -24,5 +25,6 @@ _Static_assert(QR_MAX_INPUT_BYTES == 7089, "7089 digits fill version 40-L");
 int main(void) {
     int width = encode(QR_LEVEL_M, 0, "HELLO", 0, bitmap);
     int width_utf8 = encode_with_options(QR_LEVEL_L, 0, "HELLO", 5, 1, QR_ECI_UTF8, bitmap);
-    return (width + width_utf8 + last_mask()) == 0 && bitmap[0] == 0 ? 1 : 0;
+    int measured = measure(QR_LEVEL_M, 0, "HELLO", 0, 0, QR_ECI_NONE);
+    return (width + width_utf8 + measured + last_mask()) == 0 && bitmap[0] == 0 ? 1 : 0;
 }

@@ -289,3 +289,46 @@ TEST(Encode, LastMaskIsTheMaskOfTheSymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+// qr_measure must give the width that the encoding itself gives, for every
+// way the search and the acceptance can end, and leave the last symbol's
+// mask alone.
+TEST(Encode, MeasureAgreesWithTheEncoding) {
+    struct Case {
+        int line, level, version;
+        std::string text;
+        int no_kanji, eci;
+    };
+    const std::string kanji = "\x93\x5f\xe4\xaa";
+    const Case cases[] = {
+        {__LINE__, QR_LEVEL_M, 0, "01234567", 0, QR_ECI_NONE},
+        {__LINE__, QR_LEVEL_L, 0, std::string(17, 'a'), 0, QR_ECI_NONE},   // 19 codewords exactly
+        {__LINE__, QR_LEVEL_L, 0, std::string(18, 'a'), 0, QR_ECI_NONE},   // needs version 2
+        {__LINE__, QR_LEVEL_L, 1, std::string(18, 'a'), 0, QR_ECI_NONE},   // too small: -1
+        {__LINE__, QR_LEVEL_L, 5, "A", 0, QR_ECI_NONE},                    // larger one used
+        {__LINE__, QR_LEVEL_M, 0, std::string(180, 'a'), 0, QR_ECI_NONE},  // 9
+        {__LINE__, QR_LEVEL_M, 0, std::string(180, 'a'), 0, QR_ECI_UTF8},  // header: 10
+        {__LINE__, QR_LEVEL_H, 0, kanji, 0, QR_ECI_NONE},
+        {__LINE__, QR_LEVEL_H, 0, kanji, 1, QR_ECI_NONE},
+        {__LINE__, QR_LEVEL_L, 0, std::string(QR_MAX_INPUT_BYTES, '7'), 0, QR_ECI_NONE},
+        {__LINE__, QR_LEVEL_L, 0, std::string(QR_MAX_INPUT_BYTES + 1, '7'), 0, QR_ECI_NONE},
+        {__LINE__, QR_LEVEL_Q, 0, "", 0, QR_ECI_NONE},                     // empty: -1
+        {__LINE__, 4, 0, "A", 0, QR_ECI_NONE},                             // bad level
+        {__LINE__, QR_LEVEL_M, 0, "A", 0, 128},                            // bad designator
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line);
+        int length = static_cast<int>(c.text.size());
+        int encoded = qr_encode_with_options(c.level, c.version, c.text.data(), length,
+                                             c.no_kanji, c.eci, bitmap);
+        int mask = qr_last_mask();
+        EXPECT_EQ(qr_measure(c.level, c.version, c.text.data(), length, c.no_kanji, c.eci),
+                  encoded);
+        EXPECT_EQ(qr_last_mask(), mask);
+    }
+    EXPECT_EQ(qr_measure(QR_LEVEL_M, 0, nullptr, 1, 0, QR_ECI_NONE), -1);
+}
+
+}  // namespace
