@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QFont>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -33,6 +34,13 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     if (!qt_ && !QApplication::instance())
         qt_ = std::make_unique<QApplication>(argc_, argv_);
+    // Forms name the narrow desktop font they were laid out with; where it
+    // is missing, a narrow face keeps captions inside their controls (the
+    // default sans is too wide for "Medium" in a 57-pixel drop-down list).
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("Liberation Sans")});
 }
 
 void TApplication::SetProgram(const QString& name, const QString& version, const QIcon& icon) {

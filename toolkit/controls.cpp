@@ -164,6 +164,10 @@ void TEdit::SetText(const QString& text) { edit_->setText(text); }
 
 TComboBox::TComboBox(QWidget* parent) : TControl(new QComboBox(parent)) {
     combo_ = static_cast<QComboBox*>(Widget());
+    // Lists are laid out for a slim arrow button and little padding; the
+    // default style's wider ones would cut short items in narrow lists.
+    combo_->setStyleSheet(QStringLiteral(
+        "QComboBox { padding: 1px 0px 1px 3px; } QComboBox::drop-down { width: 13px; }"));
     QObject::connect(combo_, &QComboBox::currentIndexChanged, combo_, [this](int) {
         if (!changing_from_code_ && OnChange)
             OnChange(this);
