@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +56,24 @@ std::string write_all(int fd, std::string_view data) {
     return {};
 }
 
-std::string write_file_whole(const std::string& path, std::string_view data) {
+namespace {
+
+// The file that `path` names: a symbolic link is followed to its target, so
+// that the rename below replaces the target and keeps the link.
+std::string link_target(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;  // a dangling link: written as a new file
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+}  // namespace
+
+std::string write_file_whole(const std::string& named_path, std::string_view data) {
+    const std::string path = link_target(named_path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);

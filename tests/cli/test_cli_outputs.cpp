@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -426,6 +427,16 @@ TEST(CliOutput, OutputFileHoldsWhatStandardOutputWouldAndNothingElseIsLeft) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u) << "an existing file keeps its permissions";
     EXPECT_EQ(gridlet::test::list_dir(dir), std::vector<std::string>{"qr.h"});
+    // Regression: -o through a symbolic link replaced the link with a regular
+    // file; the link must stay and its target take the output.
+    ASSERT_EQ(::symlink("qr.h", (dir + "/link.h").c_str()), 0);
+    const CliRun via_link = run_cli({"-t", "c-rows", "-o", dir + "/link.h", "through a link"});
+    ASSERT_EQ(via_link.exit_code, 0) << describe(via_link);
+    struct stat link_info {};
+    ASSERT_EQ(::lstat((dir + "/link.h").c_str(), &link_info), 0);
+    EXPECT_TRUE(S_ISLNK(link_info.st_mode));
+    EXPECT_EQ(gridlet::test::read_file(path), run_cli({"-t", "c-rows", "through a link"}).out);
+    EXPECT_EQ(gridlet::test::list_dir(dir), (std::vector<std::string>{"link.h", "qr.h"}));
     // "-o -" is standard output.
     EXPECT_EQ(run_cli({"-t", "c-rows", "-o", "-", "file output"}).out, to_stdout.out);
 }
