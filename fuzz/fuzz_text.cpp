@@ -1,0 +1,150 @@
+// The text module on any bytes: prepare_text at every level, with and
+// without the ECI header, either refuses the bytes as invalid UTF-8 at an
+// offset inside them or yields input that encode_input turns into a symbol
+// (or -1), in one of its three forms; prepare_raw keeps the bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "qr_encode.h"
+#include "text_input.h"
+
+namespace {
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The offset of the first ill-formed sequence (RFC 3629), or size when the
+// bytes are well-formed UTF-8: decoded in full here, to the code point, so
+// that it does not share the module's shortcut over lead and second bytes.
+std::size_t first_utf8_fault(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        std::uint32_t code_point = 0, smallest = 0;
+        if (lead < 0x80) length = 1, code_point = lead;
+        else if ((lead & 0xE0) == 0xC0) length = 2, code_point = lead & 0x1F, smallest = 0x80;
+        else if ((lead & 0xF0) == 0xE0) length = 3, code_point = lead & 0x0F, smallest = 0x800;
+        else if ((lead & 0xF8) == 0xF0) length = 4, code_point = lead & 0x07, smallest = 0x10000;
+        else return i;
+        if (i + length > bytes.size()) return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if (!is_continuation(next)) return i;
+            code_point = code_point << 6 | (next & 0x3F);
+        }
+        if (code_point < smallest || code_point > 0x10FFFF ||
+            (code_point >= 0xD800 && code_point <= 0xDFFF))
+            return i;
+        i += length;
+    }
+    return bytes.size();
+}
+
+bool is_ascii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The encoder's Kanji test for one byte pair.
+bool is_kanji_pair(unsigned char first, unsigned char second) {
+    if (!((first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xEB))) return false;
+    if (second < 0x40) return false;
+    if (first == 0x9F && second > 0xFC) return false;
+    if (first == 0xEB && second > 0xBF) return false;
+    return true;
+}
+
+int measure(const gridlet::EncoderInput& input, int level) {
+    if (input.bytes.empty() || input.bytes.size() > QR_MAX_INPUT_BYTES) return -1;
+    return qr_measure(level, 0, input.bytes.data(), static_cast<int>(input.bytes.size()),
+                      input.no_kanji ? 1 : 0, input.eci);
+}
+
+// encode_input against the encoder called directly on an exactly sized copy
+// of the bytes: the same width and the same bitmap, or -1 and all 0.
+int check_encoding(const gridlet::EncoderInput& input, int level) {
+    std::unique_ptr<unsigned char[]> bitmap(new unsigned char[QR_BITMAP_BYTES]);
+    std::memset(bitmap.get(), 0xA5, QR_BITMAP_BYTES);
+    const int width = gridlet::encode_input(input, level, 0, bitmap.get());
+    FUZZ_CHECK(width == -1 || (width >= 21 && width <= QR_MAX_MODULES && (width - 17) % 4 == 0));
+    FUZZ_CHECK(width == measure(input, level));
+    if (width == -1) {
+        for (int i = 0; i < QR_BITMAP_BYTES; ++i) FUZZ_CHECK(bitmap[i] == 0);
+        return width;
+    }
+    const std::size_t size = input.bytes.size();
+    std::unique_ptr<char[]> bytes(new char[size]);
+    std::memcpy(bytes.get(), input.bytes.data(), size);
+    std::unique_ptr<unsigned char[]> direct(new unsigned char[QR_BITMAP_BYTES]);
+    FUZZ_CHECK(qr_encode_with_options(level, 0, bytes.get(), static_cast<int>(size),
+                                      input.no_kanji ? 1 : 0, input.eci, direct.get()) == width);
+    FUZZ_CHECK(std::memcmp(bitmap.get(), direct.get(), QR_BITMAP_BYTES) == 0);
+    return width;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // An exactly sized copy, so that a read past the text is caught.
+    std::unique_ptr<char[]> copy(new char[size + 1]);
+    if (size > 0) std::memcpy(copy.get(), data, size);
+    const std::string_view text(copy.get(), size);
+    const std::size_t fault = first_utf8_fault(text);
+    const bool ascii = is_ascii(text);
+
+    const gridlet::EncoderInput raw = gridlet::prepare_raw(text);
+    FUZZ_CHECK(raw.bytes == text && !raw.no_kanji && raw.eci == QR_ECI_NONE);
+
+    // Level 4 and -1 are outside the module's contract; the valid ones only.
+    for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level) {
+        const int raw_width = check_encoding(raw, level);
+        if (raw_width > 0) {
+            // prepare_text leaves the last symbol's mask alone.
+            const int mask = qr_last_mask();
+            (void)gridlet::prepare_text(text, level, true);
+            FUZZ_CHECK(qr_last_mask() == mask);
+        }
+        for (const bool allow_eci : {true, false}) {
+            const gridlet::TextConversion conversion = gridlet::prepare_text(text, level, allow_eci);
+            FUZZ_CHECK(conversion.ok == (fault == size));
+            if (!conversion.ok) {
+                FUZZ_CHECK(conversion.error_offset == fault);
+                FUZZ_CHECK(conversion.error_offset < size);
+                FUZZ_CHECK(!conversion.error.empty());
+                continue;
+            }
+            const gridlet::EncoderInput& input = conversion.input;
+            if (ascii) {
+                FUZZ_CHECK(input.bytes == text && !input.no_kanji && input.eci == QR_ECI_NONE);
+            } else if (input.bytes == text) {
+                // The UTF-8 form: out of Kanji mode, behind the header when allowed.
+                FUZZ_CHECK(input.no_kanji);
+                FUZZ_CHECK(input.eci == (allow_eci ? QR_ECI_UTF8 : QR_ECI_NONE));
+            } else {
+                // The Shift JIS form: Kanji pairs only, and a symbol that beats UTF-8.
+                FUZZ_CHECK(!input.no_kanji && input.eci == QR_ECI_NONE);
+                FUZZ_CHECK(!input.bytes.empty() && input.bytes.size() % 2 == 0);
+                for (std::size_t i = 0; i < input.bytes.size(); i += 2)
+                    FUZZ_CHECK(is_kanji_pair(static_cast<unsigned char>(input.bytes[i]),
+                                             static_cast<unsigned char>(input.bytes[i + 1])));
+                gridlet::EncoderInput as_utf8;
+                as_utf8.bytes.assign(text);
+                as_utf8.no_kanji = true;
+                as_utf8.eci = allow_eci ? QR_ECI_UTF8 : QR_ECI_NONE;
+                const int shift_jis_width = measure(input, level);
+                const int utf8_width = measure(as_utf8, level);
+                FUZZ_CHECK(shift_jis_width > 0);
+                FUZZ_CHECK(utf8_width == -1 || shift_jis_width < utf8_width ||
+                           (!allow_eci && shift_jis_width == utf8_width));
+            }
+            if (!ascii) check_encoding(input, level);  // ASCII input is raw, checked above
+        }
+    }
+    return 0;
+}
