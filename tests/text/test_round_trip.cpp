@@ -2,12 +2,16 @@
 // and the encoder, and zbar and zxing-cpp must both read back the exact text.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decode.h"
+#include "text_encodings.h"
 #include "text_input.h"
 
 namespace gridlet {
@@ -93,6 +97,50 @@ TEST(RoundTrip, EveryTextReadsBackExactlyOnBothDecoders) {
     };
     for (std::string_view text : texts)
         for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level) check_text(__LINE__, text, level);
+}
+
+// The UTF-8 form of one Shift JIS pair by the C library's table, or empty
+// when the table has no character there.
+std::string shift_jis_pair_as_utf8(unsigned char first, unsigned char second) {
+    iconv_t cd = iconv_open("UTF-8", "SHIFT_JIS");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    char in[2] = {static_cast<char>(first), static_cast<char>(second)};
+    char out[8];
+    char* in_ptr = in;
+    char* out_ptr = out;
+    std::size_t in_left = 2, out_left = sizeof out;
+    const bool ok = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    return ok ? std::string(out, static_cast<std::size_t>(out_ptr - out)) : std::string();
+}
+
+// Every character that prepare_text may send in Kanji mode, walked through
+// the whole double-byte range in texts of 40: where prepare_text takes the
+// Shift JIS form, both decoders must show exactly the characters typed (their
+// Shift JIS tables, not ours, turn the pairs back into text).
+TEST(RoundTrip, EveryCharacterSentAsKanjiReadsBackOnBothDecoders) {
+    std::vector<std::string> characters;
+    for (int first = 0x81; first <= 0xEF; ++first) {
+        if (first > 0x9F && first < 0xE0) continue;
+        for (int second = 0x40; second <= 0xFC; ++second) {
+            if (second == 0x7F) continue;
+            std::string character = shift_jis_pair_as_utf8(static_cast<unsigned char>(first),
+                                                           static_cast<unsigned char>(second));
+            if (character.empty()) continue;
+            const std::optional<std::string> shift_jis = to_shift_jis(character);
+            if (shift_jis && is_faithful_kanji_text(*shift_jis)) characters.push_back(std::move(character));
+        }
+    }
+    ASSERT_GT(characters.size(), 6800u);  // JIS X 0208 holds 6879
+    for (std::size_t start = 0; start < characters.size(); start += 40) {
+        std::string text;
+        for (std::size_t i = start; i < start + 40 && i < characters.size(); ++i) text += characters[i];
+        // Without the header the Shift JIS form of 40 characters always wins.
+        const TextConversion conversion = prepare_text(text, QR_LEVEL_M, false);
+        ASSERT_TRUE(conversion.ok);
+        ASSERT_FALSE(conversion.input.no_kanji) << printable(text);
+        check_reads(__LINE__, conversion.input, QR_LEVEL_M, text);
+    }
 }
 
 // Without the ECI header only the texts that go as Shift JIS are sure to read
