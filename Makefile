@@ -28,6 +28,20 @@ test-sanitize: deps
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets, built with clang: each runs FUZZ_SECONDS on a scratch
+# copy of its seed corpus, which grows there; fuzz/corpus stays as committed.
+# A crash leaves its input in $(BUILD)-fuzz/artifacts.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_MODULES="text;fuzz" -DGRIDLET_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_encode fuzz_text
+	@for target in fuzz_encode fuzz_text; do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$target $(BUILD)-fuzz/artifacts && \
+	  cp fuzz/corpus/$$target/* $(BUILD)-fuzz/corpus/$$target/ && \
+	  $(BUILD)-fuzz/bin/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)-fuzz/artifacts/$$target- $(BUILD)-fuzz/corpus/$$target || exit 1; \
+	done
+
 bench: build
 	@$(BUILD)/bin/gridlet-bench
 
