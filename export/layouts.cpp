@@ -286,7 +286,7 @@ std::string c_rows_text(const Raster& raster, std::string_view name, const Symbo
     const std::string macro = upper(name);
     out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
     out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
-    out += "const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
+    out += "static const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
     append_hex_values(out, bytes);
     return out;
 }
@@ -306,7 +306,7 @@ std::string c_pages_text(const Raster& raster, std::string_view name, const Symb
     out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
     out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
     out += "#define " + macro + "_PAGES " + std::to_string(pages) + "\n";
-    out += "const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
+    out += "static const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
     append_hex_values(out, bytes);
     return out;
 }

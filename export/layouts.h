@@ -57,7 +57,9 @@ bool is_c_identifier(std::string_view name);
 std::string c_listing_text(const Raster& raster, std::string_view name);
 
 // Rows padded to whole bytes, most significant bit leftmost: the layout of
-// the common drawBitmap calls. NAME_WIDTH, NAME_HEIGHT, const unsigned char.
+// the common drawBitmap calls. NAME_WIDTH, NAME_HEIGHT and a static const
+// unsigned char array, so that the text serves as a header that several
+// source files include.
 std::string c_rows_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
 
 // Vertical bytes, eight rows a page, least significant bit on top, pages

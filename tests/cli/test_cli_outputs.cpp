@@ -191,6 +191,58 @@ TEST(CliRoundTrip, CLayoutsCompileUnpackAndScan) {
     }
 }
 
+// Regression: c-rows and c-pages defined "const unsigned char qr[]" with
+// external linkage in C, so a header included by two source files failed to
+// link with "multiple definition of `qr'". Every commented layout is a header
+// that any number of C89, C99 or C++ units may include, whatever the text in
+// its comment holds.
+TEST(CliRoundTrip, CommentedLayoutsAreHeadersForManyUnitsInCAndCxx) {
+    const struct {
+        int line;
+        std::vector<std::string> options;
+        std::string text;
+    } texts[] = {
+        // Comment ends, a trigraph backslash before a line end, control bytes,
+        // bytes that are not UTF-8 and a character beyond ASCII.
+        {__LINE__, {"--raw"}, "*/ /* ?\?/\n?\?= \\\n\x01\x7f\xff \xe6\x97\xa5 ends ?\?/"},
+        {__LINE__, {"-l", "H", "--name", "door"}, std::string(200, '*') + "/"},
+    };
+    const std::string dir = gridlet::test::make_temp_dir();
+    for (const std::string type : {"c-rows", "c-pages", "xbm"}) {
+        const std::string array = type == "xbm" ? "_bits" : "";
+        for (const auto& t : texts) {
+            SCOPED_TRACE("type " + type + ", text at line " + std::to_string(t.line));
+            std::vector<std::string> args = {"-t", type};
+            args.insert(args.end(), t.options.begin(), t.options.end());
+            const CliRun run = run_cli(args, t.text);
+            ASSERT_EQ(run.exit_code, 0) << describe(run);
+            for (unsigned char c : run.out) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << run.out;
+            gridlet::test::write_file(dir + "/data.h", run.out);
+            const std::string name = (t.options.size() > 2 ? t.options.back() : "qr") + array;
+            gridlet::test::write_file(dir + "/first.c",
+                                      "#include \"data.h\"\nint first(void) { return " + name + "[0]; }\n");
+            gridlet::test::write_file(dir + "/main.c", "#include \"data.h\"\nint first(void);\nint main(void) { return first() + " +
+                                                           name + "[1] > 510; }\n");
+            const std::vector<std::vector<std::string>> builds = {
+                {GRIDLET_SYSTEM_CC, "-x", "c", "-std=c89", "-pedantic"},
+                {GRIDLET_SYSTEM_CC, "-x", "c", "-std=c99", "-pedantic"},
+                {GRIDLET_SYSTEM_CXX, "-x", "c++"},
+            };
+            for (const auto& build : builds) {
+                SCOPED_TRACE(build.back());
+                std::vector<std::string> args(build.begin() + 1, build.end());
+                for (const char* flag : {"-Wall", "-Wextra", "-Werror", "-o"}) args.push_back(flag);
+                for (const std::string file : {"/program", "/first.c", "/main.c"}) args.push_back(dir + file);
+                const CliRun compile = gridlet::test::run_program(build[0], args);
+                EXPECT_EQ(compile.exit_code, 0) << compile.err << "\n" << run.out;
+                if (compile.exit_code == 0) {
+                    EXPECT_EQ(gridlet::test::run_program(dir + "/program", {}).exit_code, 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(CliRoundTrip, CommentedLayoutsDescribeTheirData) {
     const CliRun run = run_cli({"-t", "c-pages", "-l", "Q", "-s", "2", "hello"});
     ASSERT_EQ(run.exit_code, 0) << describe(run);
@@ -201,7 +253,7 @@ TEST(CliRoundTrip, CommentedLayoutsDescribeTheirData) {
     EXPECT_NE(run.out.find(" * 42 x 42 pixels: 21 modules at 2 pixels, quiet zone 0; a 1 bit is a dark module\n"),
               std::string::npos);
     EXPECT_NE(run.out.find(" * 6 pages of 8 rows, 42 bytes per page, 252 bytes"), std::string::npos);
-    EXPECT_NE(run.out.find("#define QR_PAGES 6\nconst unsigned char qr[252] = {\n"), std::string::npos);
+    EXPECT_NE(run.out.find("#define QR_PAGES 6\nstatic const unsigned char qr[252] = {\n"), std::string::npos);
 }
 
 // ---- PNG through libpng ----------------------------------------------------

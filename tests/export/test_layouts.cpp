@@ -105,7 +105,7 @@ TEST(Layouts, CRowsTextInFull) {
               " */\n"
               "#define LOGO_WIDTH 10\n"
               "#define LOGO_HEIGHT 2\n"
-              "const unsigned char logo[4] = {\n"
+              "static const unsigned char logo[4] = {\n"
               "   0x80, 0x40, 0x7f, 0xc0};\n");
 }
 
