@@ -144,6 +144,31 @@ bool is_c_family(Layout layout) {
     return layout == Layout::c || layout == Layout::c_rows || layout == Layout::c_pages || layout == Layout::xbm;
 }
 
+// Why getopt_long refused an option. An optopt that is no option letter of
+// ours is an unknown short option; otherwise the refused word was a whole
+// long option, now at argv[optind - 1]: unknown (optopt 0), an ambiguous
+// abbreviation (optopt 0), or one that takes no value given one
+// ("--invert=1", optopt the option's code).
+std::string option_problem(int code, const char* short_options, std::string_view word,
+                           const option* long_options) {
+    if (code > 0 && code < 256 && std::strchr(short_options, code) == nullptr)
+        return std::string("unknown option '-") + static_cast<char>(code) + "'";
+    if (word.substr(0, 2) != "--") return "unknown option '" + std::string(word) + "'";
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    if (code != 0) {
+        for (const option* o = long_options; o->name != nullptr; ++o)
+            if (o->val == code && std::string_view(o->name).substr(0, name.size()) == name)
+                return "option '--" + std::string(o->name) + "' takes no value";
+    }
+    std::string matches;
+    int count = 0;
+    for (const option* o = long_options; o->name != nullptr; ++o)
+        if (!name.empty() && std::string_view(o->name).substr(0, name.size()) == name)
+            matches += (count++ == 0 ? "--" : ", --") + std::string(o->name);
+    if (count > 1) return "option '--" + std::string(name) + "' is ambiguous (" + matches + ")";
+    return "unknown option '--" + std::string(name) + "'";
+}
+
 Options parse_options(int argc, char** argv) {
     enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check };
     static const option long_options[] = {
@@ -166,7 +191,8 @@ Options parse_options(int argc, char** argv) {
     Options options;
     opterr = 0;  // our own messages
     int option;
-    while ((option = getopt_long(argc, argv, ":r:l:v:t:o:s:m:hV", long_options, nullptr)) != -1) {
+    static const char short_options[] = ":r:l:v:t:o:s:m:hV";
+    while ((option = getopt_long(argc, argv, short_options, long_options, nullptr)) != -1) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (option) {
             case 'r': options.read_from = value; break;
@@ -219,11 +245,7 @@ Options parse_options(int argc, char** argv) {
             case 'h': options.help = true; break;
             case 'V': options.show_version = true; break;
             case ':': throw usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
-            default: {
-                const std::string shown = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                                      : std::string(argv[optind - 1]);
-                throw usage_error("unknown option '" + shown + "'");
-            }
+            default: throw usage_error(option_problem(optopt, short_options, argv[optind - 1], long_options));
         }
     }
     if (optind < argc) options.text = argv[optind++];

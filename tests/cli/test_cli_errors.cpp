@@ -33,6 +33,13 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
     return {
         {__LINE__, {"--bogus", "A"}, "", 2, "unknown option '--bogus'; try 'gridlet-cli --help'"},
         {__LINE__, {"-x", "A"}, "", 2, "unknown option '-x'"},
+        // Regression: a value given to a long option that takes none was
+        // reported as "unknown option '-" (the option's code cut the name
+        // short), or as an unknown '-h' for --help=x.
+        {__LINE__, {"--invert=1", "A"}, "", 2, "option '--invert' takes no value; try"},
+        {__LINE__, {"--help=yes"}, "", 2, "option '--help' takes no value"},
+        {__LINE__, {"--n", "A"}, "", 2, "option '--n' is ambiguous (--name, --no-eci)"},
+        {__LINE__, {"--namex=a", "A"}, "", 2, "unknown option '--namex'"},
         {__LINE__, {"-l", "X", "A"}, "", 2, "the level must be L, M, Q or H, not 'X'"},
         {__LINE__, {"-l", "MM", "A"}, "", 2, "the level must be"},
         {__LINE__, {"A", "-l"}, "", 2, "option '-l' needs a value"},
