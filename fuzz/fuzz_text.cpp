@@ -66,9 +66,11 @@ int measure(const gridlet::EncoderInput& input, int level) {
                       input.no_kanji ? 1 : 0, input.eci);
 }
 
-// encode_input against the encoder called directly on an exactly sized copy
-// of the bytes: the same width and the same bitmap, or -1 and all 0.
-int check_encoding(const gridlet::EncoderInput& input, int level) {
+// encode_input for `input`: a width or -1 as the version search predicts,
+// with the bitmap all 0 on -1. With `compare_direct` also the encoder called
+// directly on an exactly sized copy of the bytes, which must give the same
+// bitmap (done at one level only: the encodings dominate the run time).
+int check_encoding(const gridlet::EncoderInput& input, int level, bool compare_direct) {
     std::unique_ptr<unsigned char[]> bitmap(new unsigned char[QR_BITMAP_BYTES]);
     std::memset(bitmap.get(), 0xA5, QR_BITMAP_BYTES);
     const int width = gridlet::encode_input(input, level, 0, bitmap.get());
@@ -78,6 +80,7 @@ int check_encoding(const gridlet::EncoderInput& input, int level) {
         for (int i = 0; i < QR_BITMAP_BYTES; ++i) FUZZ_CHECK(bitmap[i] == 0);
         return width;
     }
+    if (!compare_direct) return width;
     const std::size_t size = input.bytes.size();
     std::unique_ptr<char[]> bytes(new char[size]);
     std::memcpy(bytes.get(), input.bytes.data(), size);
@@ -101,15 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gridlet::EncoderInput raw = gridlet::prepare_raw(text);
     FUZZ_CHECK(raw.bytes == text && !raw.no_kanji && raw.eci == QR_ECI_NONE);
 
-    // Level 4 and -1 are outside the module's contract; the valid ones only.
+    // The level at which encodings are also compared bit for bit.
+    const int compared_level = static_cast<int>(size % 4);
+    const int raw_width = check_encoding(raw, compared_level, true);
+    if (raw_width > 0) {
+        // prepare_text leaves the last symbol's mask alone.
+        const int mask = qr_last_mask();
+        (void)gridlet::prepare_text(text, compared_level, true);
+        FUZZ_CHECK(qr_last_mask() == mask);
+    }
+
     for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level) {
-        const int raw_width = check_encoding(raw, level);
-        if (raw_width > 0) {
-            // prepare_text leaves the last symbol's mask alone.
-            const int mask = qr_last_mask();
-            (void)gridlet::prepare_text(text, level, true);
-            FUZZ_CHECK(qr_last_mask() == mask);
-        }
         for (const bool allow_eci : {true, false}) {
             const gridlet::TextConversion conversion = gridlet::prepare_text(text, level, allow_eci);
             FUZZ_CHECK(conversion.ok == (fault == size));
@@ -143,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(utf8_width == -1 || shift_jis_width < utf8_width ||
                            (!allow_eci && shift_jis_width == utf8_width));
             }
-            if (!ascii) check_encoding(input, level);  // ASCII input is raw, checked above
+            // ASCII input is the raw input, checked above.
+            if (!ascii) check_encoding(input, level, level == compared_level);
         }
     }
     return 0;
