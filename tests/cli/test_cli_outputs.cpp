@@ -14,6 +14,7 @@
 
 #include "cli_runner.h"
 #include "decode.h"
+#include "layouts.h"
 #include "qr_encode.h"
 
 namespace {
@@ -254,6 +255,55 @@ TEST(CliRoundTrip, CommentedLayoutsDescribeTheirData) {
               std::string::npos);
     EXPECT_NE(run.out.find(" * 6 pages of 8 rows, 42 bytes per page, 252 bytes"), std::string::npos);
     EXPECT_NE(run.out.find("#define QR_PAGES 6\nstatic const unsigned char qr[252] = {\n"), std::string::npos);
+}
+
+// The version, level and mask that the comment names are those the symbol's
+// own format information holds (read off the data, bit 0 at column 8 row 0
+// down to bit 14 at column 0 row 8, masked with 101010000010010).
+TEST(CliRoundTrip, CommentNamesTheVersionLevelAndMaskOfTheSymbol) {
+    const struct {
+        int line;
+        std::vector<std::string> args;
+        std::string text;
+    } cases[] = {
+        {__LINE__, {"-l", "L"}, "A"},
+        {__LINE__, {"-l", "M", "-v", "7"}, "hello world"},
+        {__LINE__, {"-l", "Q", "-t", "c-pages"}, std::string(300, 'x')},
+        {__LINE__, {"-l", "H", "-t", "xbm", "-v", "40"}, "\xe6\x97\xa5\xe6\x9c\xac"},
+        {__LINE__, {"-l", "H", "--raw"}, std::string(500, '7')},
+    };
+    const char level_by_bits[] = {'M', 'L', 'H', 'Q'};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        std::vector<std::string> args = {"-t", "c-rows"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(c.text);
+        const CliRun run = run_cli(args);
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        std::string type;  // the last -t counts
+        for (std::size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "-t") type = args[i + 1];
+        const std::optional<gridlet::Raster> raster = type == "c-pages" ? gridlet::read_c_pages(run.out)
+                                                      : type == "xbm"   ? gridlet::read_xbm(run.out)
+                                                                        : gridlet::read_c_rows(run.out);
+        ASSERT_TRUE(raster.has_value()) << run.out;
+        int format = 0;
+        for (int i = 0; i < 15; ++i) {
+            const int x = i < 8 ? 8 : i == 8 ? 7 : 14 - i;
+            const int y = i < 6 ? i : i == 6 ? 7 : 8;
+            format |= raster->at(x, y) << i;
+        }
+        const int data = (format ^ 0x5412) >> 10;
+        const int version = (raster->width - 17) / 4;
+        const std::string expected = "/* QR Code version " + std::to_string(version) + ", level " +
+                                     level_by_bits[data >> 3] + ", mask " + std::to_string(data & 7) + ";";
+        EXPECT_EQ(run.out.substr(0, expected.size()), expected);
+        EXPECT_EQ(level_by_bits[data >> 3], c.args[1][0]);
+        for (std::size_t i = 0; i + 1 < c.args.size(); ++i)
+            if (c.args[i] == "-v") {
+                EXPECT_EQ(std::to_string(version), c.args[i + 1]);
+            }
+    }
 }
 
 // ---- PNG through libpng ----------------------------------------------------
