@@ -169,6 +169,12 @@ void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords);
 void qr_apply_mask(int mask, uint8_t *matrix);
 void qr_set_format_info(int mask, uint8_t *matrix);
 int qr_penalty(const uint8_t *matrix);
+/* The mask choice's scores: `matrix` holds the function patterns and the
+ * placed codewords (with any mask and format word applied or none); on
+ * return scores[m] (8 entries) is what qr_penalty gives after
+ * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_width and qr_level;
+ * only reads the matrix. */
+void qr_score_masks(const uint8_t *matrix, int32_t *scores);
 int qr_penalty_runs(const uint8_t *matrix);         /* rule 1 */
 int qr_penalty_blocks(const uint8_t *matrix);       /* rule 2 */
 int qr_penalty_finder_like(const uint8_t *matrix);  /* rule 3 */

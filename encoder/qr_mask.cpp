@@ -14,8 +14,9 @@ int qr_abs(int value) {
 }
 
 // 1 when mask pattern `mask` inverts the data module in row i, column j; any
-// mask other than 0 to 6 is pattern 7.
-static int qr_mask_condition(int mask, int i, int j) {
+// mask other than 0 to 6 is pattern 7. These are the data mask conditions
+// of ISO/IEC 18004.
+static constexpr int qr_mask_condition(int mask, int i, int j) {
     switch (mask) {
     case 0: return (i + j) % 2 == 0;
     case 1: return i % 2 == 0;
@@ -27,6 +28,44 @@ static int qr_mask_condition(int mask, int i, int j) {
     default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
     }
 }
+
+#define QR_LINE_WORDS 3  // 192 bits hold a line of 177 modules
+
+// The conditions of every mask along one line of the symbol, as the mask
+// choice lays them over the packed lines (see the penalty score below).
+typedef struct QrMaskLines {
+    // [mask][the line's own coordinate mod 12][word]: bit t of word k is the
+    // condition at position 64k + t along the line.
+    uint64_t words[8][12][QR_LINE_WORDS];
+} QrMaskLines;
+
+// Every condition repeats after 12 positions, so word k is the 12-position
+// pattern from position 64k on, copied five and a third times by one
+// multiplication (the copies do not overlap, so nothing carries). Along a
+// column (`along_column`) the position is the row i and the line's own
+// coordinate the column j; along a row the other way round.
+static constexpr QrMaskLines qr_make_mask_lines(int along_column) {
+    const uint64_t every_12_bits = 0x1001001001001001ull;
+    QrMaskLines lines = {};
+    for (int mask = 0; mask < 8; mask++) {
+        for (int line = 0; line < 12; line++) {
+            for (int k = 0; k < QR_LINE_WORDS; k++) {
+                uint64_t pattern = 0;
+                for (int t = 0; t < 12; t++) {
+                    int position = 64 * k + t;
+                    int condition = along_column ? qr_mask_condition(mask, position, line)
+                                                 : qr_mask_condition(mask, line, position);
+                    pattern |= (uint64_t)condition << t;
+                }
+                lines.words[mask][line][k] = pattern * every_12_bits;
+            }
+        }
+    }
+    return lines;
+}
+
+static constexpr QrMaskLines qr_mask_columns = qr_make_mask_lines(1);
+static constexpr QrMaskLines qr_mask_rows = qr_make_mask_lines(0);
 
 // Sets the masked bit of every data cell of the qr_width x qr_width symbol to
 // its data bit XOR the condition of `mask` (0-7; others act as 7). The bit is
@@ -59,11 +98,10 @@ void qr_apply_mask(int mask, uint8_t *matrix) {
     }
 }
 
-// Writes the 15-bit format word of qr_level and `mask` (0-7) into both copies
-// beside the finders, and the dark module at (8, qr_width - 8). The word is
-// level indicator and mask, their BCH(15,5) remainder (generator 0x537),
-// XOR 0x5412. A qr_level outside 0-3 is written as H.
-void qr_set_format_info(int mask, uint8_t *matrix) {
+// The format word of qr_level and `mask` (0-7): level indicator and mask,
+// their BCH(15,5) remainder (generator 0x537), XOR 0x5412. A qr_level
+// outside 0-3 is written as H.
+static int qr_format_word(int mask) {
     static const int level_bits[4] = {8, 0, 24, 16};  // L 01, M 00, Q 11, H 10
     int level_value = qr_level >= 0 && qr_level <= 3 ? level_bits[qr_level] : 16;
     int data = (level_value + mask) << 10;
@@ -73,172 +111,416 @@ void qr_set_format_info(int mask, uint8_t *matrix) {
             remainder ^= 0x537 << (4 - i);
         }
     }
-    int word = (remainder + data) ^ 0x5412;
+    return (remainder + data) ^ 0x5412;
+}
+
+// The cells of format bit k (0-14) in the first and the second copy.
+static void qr_format_cells(int k, int w, int *x1, int *y1, int *x2, int *y2) {
+    if (k < 6) {
+        *x1 = 8; *y1 = k;
+        *x2 = w - 1 - k; *y2 = 8;
+    } else if (k < 8) {
+        *x1 = 8; *y1 = k + 1;          // (8, 7), (8, 8): past the timing row
+        *x2 = w - 1 - k; *y2 = 8;      // (w - 7, 8), (w - 8, 8)
+    } else if (k == 8) {
+        *x1 = 7; *y1 = 8;
+        *x2 = 8; *y2 = w - 7;
+    } else {
+        *x1 = 14 - k; *y1 = 8;
+        *x2 = 8; *y2 = w - 15 + k;
+    }
+}
+
+// Writes the format word of qr_level and `mask` (0-7) into both copies
+// beside the finders, 0x30 for a 1 and 0x20 for a 0, and the dark module at
+// (8, qr_width - 8). Reads qr_level and qr_width.
+void qr_set_format_info(int mask, uint8_t *matrix) {
+    static const uint8_t QR_FORMAT_DARK = QR_CELL_FUNCTION | QR_CELL_FUNCTION_DARK;
+    int word = qr_format_word(mask);
     int w = qr_width;
     for (int k = 0; k < 15; k++) {
-        uint8_t value = ((word >> k) & 1) ? (QR_CELL_FUNCTION | QR_CELL_FUNCTION_DARK)
-                                          : QR_CELL_FUNCTION;
+        uint8_t value = ((word >> k) & 1) ? QR_FORMAT_DARK : QR_CELL_FUNCTION;
         int x1, y1, x2, y2;
-        if (k < 6) {
-            x1 = 8; y1 = k;
-            x2 = w - 1 - k; y2 = 8;
-        } else if (k < 8) {
-            x1 = 8; y1 = k + 1;          // (8, 7), (8, 8): past the timing row
-            x2 = w - 1 - k; y2 = 8;      // (w - 7, 8), (w - 8, 8)
-        } else if (k == 8) {
-            x1 = 7; y1 = 8;
-            x2 = 8; y2 = w - 7;
-        } else {
-            x1 = 14 - k; y1 = 8;
-            x2 = 8; y2 = w - 15 + k;
-        }
+        qr_format_cells(k, w, &x1, &y1, &x2, &y2);
         matrix[QR_MAX_MODULES * x1 + y1] = value;
         matrix[QR_MAX_MODULES * x2 + y2] = value;
     }
-    matrix[QR_MAX_MODULES * 8 + w - 8] = QR_CELL_FUNCTION | QR_CELL_FUNCTION_DARK;
+    matrix[QR_MAX_MODULES * 8 + w - 8] = QR_FORMAT_DARK;
 }
 
-// The penalty rules below read the matrix in its byte order: a column is
-// contiguous, so columns are scanned one by one and all rows at once, each
-// row keeping its own running state. Every score equals that of the plain
-// rule given in each comment.
+// ---- Penalty score ------------------------------------------------------
+//
+// The rules work on the symbol packed into bits, one line per 64-bit word
+// group: `columns[x]` holds column x, module (x, y) in bit y % 64 of word
+// y / 64, and `rows[y]` holds row y, module (x, y) in bit x % 64 of word
+// x / 64; 1 is dark, bits beyond the width are 0. Read across the array,
+// the words are bit-parallel: walking columns[0], columns[1], ... walks all
+// rows at once, bit y of each word following row y, and walking rows[]
+// walks all columns at once. So a rule that looks along a line is applied
+// to 64 lines per word operation, to the rows through `columns` and to the
+// columns through `rows`. Every score equals that of the plain rule given
+// beside each.
 
-// Rule 1: every run of k >= 5 modules of one colour in a row or column adds
-// N1 + (k - 5).
-// Plain rule, per line: p = 0; while p < w - 4: extend the run from p to its
-// length k, add k - 2 when k >= 5, continue after the run. Runs that start
-// at p >= w - 4 are shorter than 5, so this is the sum over maximal runs.
-// Here every run is counted as it grows, without a branch: N1 when it
-// reaches 5 modules, 1 more for each further module.
-int qr_penalty_runs(const uint8_t *matrix) {
-    int w = qr_width;
-    int score = 0;
-    uint8_t row_colour[QR_MAX_MODULES];
-    int32_t row_run[QR_MAX_MODULES];
-    for (int y = 0; y < w; y++) {
-        row_colour[y] = 2;  // no colour yet: the first module starts a run
-        row_run[y] = 0;
-    }
-    for (int x = 0; x < w; x++) {
-        const uint8_t *column = &matrix[QR_MAX_MODULES * x];
-        int colour = 2;
-        int run = 0;
-        for (int y = 0; y < w; y++) {
-            int c = qr_cell_dark(column[y]);
-            run = run * (c == colour) + 1;  // longer run, or a new one
-            colour = c;
-            score += (run == 5) * QR_PENALTY_N1 + (run > 5);
-            int row = row_run[y] * (c == row_colour[y]) + 1;
-            row_run[y] = row;
-            row_colour[y] = (uint8_t)c;
-            score += (row == 5) * QR_PENALTY_N1 + (row > 5);
-        }
-    }
-    return score;
+typedef struct QrModuleLines {
+    uint64_t columns[QR_MAX_MODULES][QR_LINE_WORDS];
+    uint64_t rows[QR_MAX_MODULES][QR_LINE_WORDS];
+} QrModuleLines;
+
+// The words that a line of `w` modules uses, 1 to 3.
+static int qr_line_words(int w) {
+    return (w + 63) / 64;
 }
 
-// Rule 2: every 2 x 2 block of one colour adds N2, overlapping blocks each.
-// Plain rule: for x and y from 0 to w - 2, add N2 when (x, y), (x + 1, y),
-// (x, y + 1) and (x + 1, y + 1) have one colour. Here each column's colours
-// are taken once and compared with the previous column's.
-int qr_penalty_blocks(const uint8_t *matrix) {
-    int w = qr_width;
-    int score = 0;
-    uint8_t colours_a[QR_MAX_MODULES];
-    uint8_t colours_b[QR_MAX_MODULES];
-    uint8_t *previous = colours_a;
-    uint8_t *current = colours_b;
-    for (int x = 0; x < w; x++) {
-        const uint8_t *column = &matrix[QR_MAX_MODULES * x];
-        for (int y = 0; y < w; y++) {
-            current[y] = (uint8_t)qr_cell_dark(column[y]);
+// The bits of word `k` that stand for positions 0 to count - 1 of a line.
+static uint64_t qr_positions_below(int k, int count) {
+    int in_word = count - 64 * k;
+    if (in_word >= 64) {
+        return ~(uint64_t)0;
+    }
+    return in_word <= 0 ? 0 : ((uint64_t)1 << in_word) - 1;
+}
+
+// The 1 bits of `word`, counted in place by halves, nibbles and bytes (a
+// portable count that needs no library and no special instruction).
+static int qr_popcount(uint64_t word) {
+    word = word - ((word >> 1) & 0x5555555555555555ull);
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int)((word * 0x0101010101010101ull) >> 56);
+}
+
+// Transposes the 64 x 64 bit block `block` in place: bit j of block[i]
+// trades places with bit i of block[j]. The off-diagonal halves are swapped,
+// then the quarters within each half, and so on down to single bits.
+static void qr_transpose_block(uint64_t *block) {
+    uint64_t keep = 0x00000000FFFFFFFFull;
+    for (int span = 32; span != 0; span >>= 1, keep ^= keep << span) {
+        for (int k = 0; k < 64; k = ((k | span) + 1) & ~span) {
+            uint64_t t = ((block[k] >> span) ^ block[k | span]) & keep;
+            block[k] ^= t << span;
+            block[k | span] ^= t;
         }
-        if (x > 0) {
-            for (int y = 0; y < w - 1; y++) {
-                int colour = current[y];
-                int differs = (current[y + 1] ^ colour) | (previous[y] ^ colour) |
-                              (previous[y + 1] ^ colour);
-                score += (differs == 0) * QR_PENALTY_N2;
+    }
+}
+
+// lines_out[b][a] = bit b of lines_in[a] for the `w` x `w` corner: turns
+// columns into rows and rows into columns. Entries beyond the width are 0.
+static void qr_transpose_lines(const uint64_t (*lines_in)[QR_LINE_WORDS],
+                               uint64_t (*lines_out)[QR_LINE_WORDS], int w) {
+    int words = qr_line_words(w);
+    uint64_t block[64];
+    for (int a_word = 0; a_word < words; a_word++) {
+        for (int b_word = 0; b_word < words; b_word++) {
+            for (int i = 0; i < 64; i++) {
+                int a = 64 * a_word + i;
+                block[i] = a < w ? lines_in[a][b_word] : 0;
+            }
+            qr_transpose_block(block);
+            for (int j = 0; j < 64; j++) {
+                int b = 64 * b_word + j;
+                if (b < w) {
+                    lines_out[b][a_word] = block[j];
+                }
             }
         }
-        uint8_t *swap = previous;
-        previous = current;
-        current = swap;
     }
-    return score;
+    for (int b = 0; b < w; b++) {
+        for (int k = words; k < QR_LINE_WORDS; k++) {
+            lines_out[b][k] = 0;
+        }
+    }
 }
 
-// Rule 3 as a window test. `window` holds the colours of positions p - 4 to
-// p + 10 of a line, p - 4 in bit 14 and p + 10 in bit 0, positions outside
-// the line light. Outside positions being light is exactly what the plain
-// rule's edge exceptions say (no test before position 0 or at position w).
-static const int QR_FINDER_CORE_BITS = 0x0FF8;   // p - 1 to p + 7
-static const int QR_FINDER_CORE = 0x05D0;        // light, 1 0 1 1 1 0 1, light
-static const int QR_FINDER_LEFT_BITS = 0x7000;   // p - 4 to p - 2
-static const int QR_FINDER_RIGHT_BITS = 0x0007;  // p + 8 to p + 10
-
-static int qr_finder_window_scores(int window) {
-    return (window & QR_FINDER_CORE_BITS) == QR_FINDER_CORE &&
-           ((window & QR_FINDER_LEFT_BITS) == 0 || (window & QR_FINDER_RIGHT_BITS) == 0);
+// The cells[0 .. count - 1] (count 1 to 8) as one word, cell t in byte t.
+// Eight cells are written out so that the compiler makes one load of them.
+static uint64_t qr_eight_cells(const uint8_t *cells, int count) {
+    if (count == 8) {
+        return (uint64_t)cells[0] | (uint64_t)cells[1] << 8 | (uint64_t)cells[2] << 16 |
+               (uint64_t)cells[3] << 24 | (uint64_t)cells[4] << 32 | (uint64_t)cells[5] << 40 |
+               (uint64_t)cells[6] << 48 | (uint64_t)cells[7] << 56;
+    }
+    uint64_t word = 0;
+    for (int t = 0; t < count; t++) {
+        word |= (uint64_t)cells[t] << (8 * t);
+    }
+    return word;
 }
 
-// Rule 3: every finder-like 1:1:3:1:1 pattern in a row or column, light
-// before and after it and four light modules on one side, adds N3.
+// Bit 0 of each byte of `bytes` (all other bits 0) gathered into bits 0 to
+// 7: the multiplier moves bit 8t to bit 56 + t, and no two of its products
+// meet, so nothing carries.
+static uint64_t qr_gather_bytes(uint64_t bytes) {
+    return (bytes * 0x0102040810204080ull) >> 56;
+}
+
+// Packs the qr_width x qr_width cells of `matrix`, column by column, into
+// the planes that are not null: `dark` (cell AND 0x11 not 0), `function_dark`
+// (a dark function module), `data_module` (no QR_CELL_FUNCTION) and
+// `data_bit` (a data module whose QR_CELL_DATA_BIT is set). Eight cells are
+// taken at a time; each test is a shift and AND on all eight bytes.
+static void qr_pack_planes(const uint8_t *matrix, uint64_t (*dark)[QR_LINE_WORDS],
+                           uint64_t (*function_dark)[QR_LINE_WORDS],
+                           uint64_t (*data_module)[QR_LINE_WORDS],
+                           uint64_t (*data_bit)[QR_LINE_WORDS]) {
+    const uint64_t ones = 0x0101010101010101ull;
+    int w = qr_width;
+    for (int x = 0; x < w; x++) {
+        const uint8_t *column = &matrix[QR_MAX_MODULES * x];
+        for (int k = 0; k < QR_LINE_WORDS; k++) {
+            if (dark) dark[x][k] = 0;
+            if (function_dark) function_dark[x][k] = 0;
+            if (data_module) data_module[x][k] = 0;
+            if (data_bit) data_bit[x][k] = 0;
+        }
+        for (int y = 0; y < w; y += 8) {
+            int count = w - y < 8 ? w - y : 8;
+            uint64_t cells = qr_eight_cells(column + y, count);
+            uint64_t in_column = ((uint64_t)1 << count) - 1;
+            int k = y / 64;
+            int shift = y % 64;
+            uint64_t not_function = ~(cells >> 5) & ones;
+            if (dark) {
+                dark[x][k] |= (qr_gather_bytes((cells | (cells >> 4)) & ones) & in_column) << shift;
+            }
+            if (function_dark) {
+                uint64_t bits = (cells >> 5) & (cells >> 4) & ones;
+                function_dark[x][k] |= (qr_gather_bytes(bits) & in_column) << shift;
+            }
+            if (data_module) {
+                data_module[x][k] |= (qr_gather_bytes(not_function) & in_column) << shift;
+            }
+            if (data_bit) {
+                uint64_t bits = (cells >> 1) & not_function;
+                data_bit[x][k] |= (qr_gather_bytes(bits) & in_column) << shift;
+            }
+        }
+    }
+}
+
+// Packs the dark modules of the matrix as it stands into both line sets.
+static void qr_pack_modules(const uint8_t *matrix, QrModuleLines *lines) {
+    qr_pack_planes(matrix, lines->columns, nullptr, nullptr, nullptr);
+    qr_transpose_lines(lines->columns, lines->rows, qr_width);
+}
+
+// Rule 1 along the lines that `lines` holds bit-parallel (rows through
+// `columns`, columns through `rows`), for a symbol of width `w`.
+// Plain rule, per line: p = 0; while p < w - 4: extend the run from p to its
+// length k, add k - 2 (N1 + k - 5) when k >= 5, continue after the run.
+// Runs that start at p >= w - 4 are shorter than 5, so this is the sum over
+// maximal runs. Here `same` marks positions whose module has the colour of
+// the one before, and `five` positions that end five of one colour; a run of
+// k >= 5 has k - 4 such ends, the first of them starting it, so it adds
+// (k - 4) + (N1 - 1) = N1 + k - 5.
+static int qr_runs_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
+    int ends = 0;
+    int starts = 0;
+    for (int k = 0; k < qr_line_words(w); k++) {
+        uint64_t in_symbol = qr_positions_below(k, w);
+        uint64_t same_1 = 0, same_2 = 0, same_3 = 0, five_before = 0;
+        for (int p = 1; p < w; p++) {
+            uint64_t same = ~(lines[p][k] ^ lines[p - 1][k]) & in_symbol;
+            uint64_t five = same & same_1 & same_2 & same_3;
+            ends += qr_popcount(five);
+            starts += qr_popcount(five & ~five_before);
+            same_3 = same_2;
+            same_2 = same_1;
+            same_1 = same;
+            five_before = five;
+        }
+    }
+    return ends + (QR_PENALTY_N1 - 1) * starts;
+}
+
+// Word k of line position `position`, 0 (light) outside 0 to w - 1.
+static uint64_t qr_padded_word(const uint64_t (*lines)[QR_LINE_WORDS], int k, int w,
+                               int position) {
+    return position >= 0 && position < w ? lines[position][k] : 0;
+}
+
+// Rule 3 along the lines that `lines` holds bit-parallel, width `w`.
 // Plain rule, per line, for every start p from 0 to w - 7: no points if
 // c(p - 1) is dark (p > 0); c(p) to c(p + 6) must be dark, light, dark,
 // dark, dark, light, dark; no points if c(p + 7) is dark (p + 7 < w); add N3
 // when each of p - 2, p - 3, p - 4 inside the line is light, or each of
-// p + 8, p + 9, p + 10 inside the line is light. Here a 15-bit window is
-// shifted along the line; after position q it ends at p + 10 = q, and the
-// line is followed by four light positions so that p runs up to w - 7.
-int qr_penalty_finder_like(const uint8_t *matrix) {
-    int w = qr_width;
+// p + 8, p + 9, p + 10 inside the line is light. Here the line is read
+// with four light positions added on each side, which is what the plain
+// rule's edge exceptions amount to, and the tests are word operations.
+static int qr_finder_like_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
+    static const int QR_FINDER_MARGIN = 4;
+    static const int QR_PADDED = QR_MAX_MODULES + 2 * QR_FINDER_MARGIN;
+    // For positions q of the padded line: `single` is light, dark, light at
+    // q - 1, q, q + 1; `triple` dark at q to q + 2; `clear` light at q to
+    // q + 2. A pattern at p is single(p), triple(p + 2) and single(p + 6),
+    // with clear(p - 4) on the left or clear(p + 8) on the right.
+    uint64_t single[QR_PADDED];
+    uint64_t triple[QR_PADDED];
+    uint64_t clear[QR_PADDED];
     int hits = 0;
-    uint16_t row_window[QR_MAX_MODULES];
-    for (int y = 0; y < w; y++) {
-        row_window[y] = 0;
-    }
-    for (int x = 0; x < w + 4; x++) {
-        const uint8_t *column = x < w ? &matrix[QR_MAX_MODULES * x] : nullptr;
-        int window = 0;
-        for (int y = 0; y < w + 4; y++) {
-            int c = x < w && y < w ? qr_cell_dark(column[y]) : 0;
-            if (x < w) {
-                window = ((window << 1) | c) & 0x7FFF;
-                if (y >= 10) {
-                    hits += qr_finder_window_scores(window);
-                }
-            }
-            if (y < w) {
-                row_window[y] = (uint16_t)(((row_window[y] << 1) | c) & 0x7FFF);
-                if (x >= 10) {
-                    hits += qr_finder_window_scores(row_window[y]);
-                }
+    int padded_length = w + 2 * QR_FINDER_MARGIN;
+    for (int k = 0; k < qr_line_words(w); k++) {
+        uint64_t before = 0;
+        uint64_t here = qr_padded_word(lines, k, w, 0 - QR_FINDER_MARGIN);
+        uint64_t after = qr_padded_word(lines, k, w, 1 - QR_FINDER_MARGIN);
+        uint64_t further = qr_padded_word(lines, k, w, 2 - QR_FINDER_MARGIN);
+        for (int q = 0; q < padded_length; q++) {
+            single[q] = ~before & here & ~after;
+            triple[q] = here & after & further;
+            clear[q] = ~(here | after | further);
+            before = here;
+            here = after;
+            after = further;
+            further = qr_padded_word(lines, k, w, q + 3 - QR_FINDER_MARGIN);
+        }
+        for (int p = QR_FINDER_MARGIN; p <= w - 7 + QR_FINDER_MARGIN; p++) {
+            uint64_t found = single[p] & triple[p + 2] & single[p + 6] &
+                             (clear[p - 4] | clear[p + 8]);
+            if (found != 0) {
+                hits += qr_popcount(found);
             }
         }
     }
     return hits * QR_PENALTY_N3;
 }
 
-// Rule 4: N4 for every full 5 points by which the truncated percentage of
-// LIGHT modules lies away from 50.
-int qr_penalty_balance(const uint8_t *matrix) {
-    int w = qr_width;
-    int light = 0;
-    for (int x = 0; x < w; x++) {
-        for (int y = 0; y < w; y++) {
-            light += 1 - qr_cell_dark(matrix[QR_MAX_MODULES * x + y]);
+// Rule 2 over the columns of a symbol of width `w`.
+// Plain rule: for x and y from 0 to w - 2, add N2 when (x, y), (x + 1, y),
+// (x, y + 1) and (x + 1, y + 1) have one colour. Here `below` is a column
+// shifted by one module, so bit y of it is module y + 1.
+static int qr_blocks_of(const uint64_t (*columns)[QR_LINE_WORDS], int w) {
+    int words = qr_line_words(w);
+    int blocks = 0;
+    for (int x = 0; x + 1 < w; x++) {
+        const uint64_t *left = columns[x];
+        const uint64_t *right = columns[x + 1];
+        for (int k = 0; k < words; k++) {
+            uint64_t left_below = left[k] >> 1;
+            uint64_t right_below = right[k] >> 1;
+            if (k + 1 < words) {
+                left_below |= left[k + 1] << 63;
+                right_below |= right[k + 1] << 63;
+            }
+            uint64_t one_colour = ~(left[k] ^ right[k]) & ~(left[k] ^ left_below) &
+                                  ~(left_below ^ right_below);
+            blocks += qr_popcount(one_colour & qr_positions_below(k, w - 1));
         }
     }
-    int percent = light * 100 / (w * w);
+    return blocks * QR_PENALTY_N2;
+}
+
+// Rule 4 over the columns of a symbol of width `w`.
+// Plain rule: n = the light modules among all w x w, P = n x 100 / (w x w)
+// truncated, add (|50 - P| / 5, truncated) x N4. Light, not dark, is
+// counted: with w x w odd and P truncated, the two counts differ.
+static int qr_balance_of(const uint64_t (*columns)[QR_LINE_WORDS], int w) {
+    int dark = 0;
+    for (int x = 0; x < w; x++) {
+        for (int k = 0; k < qr_line_words(w); k++) {
+            dark += qr_popcount(columns[x][k]);
+        }
+    }
+    int percent = (w * w - dark) * 100 / (w * w);
     return qr_abs(50 - percent) / 5 * QR_PENALTY_N4;
+}
+
+// The whole score of a packed symbol of width `w`.
+static int qr_penalty_of(const QrModuleLines *lines, int w) {
+    return qr_runs_along(lines->columns, w) + qr_runs_along(lines->rows, w) +
+           qr_blocks_of(lines->columns, w) + qr_finder_like_along(lines->columns, w) +
+           qr_finder_like_along(lines->rows, w) + qr_balance_of(lines->columns, w);
+}
+
+// Rule 1: every run of k >= 5 modules of one colour in a row or column adds
+// N1 + (k - 5). Reads qr_width; only reads the matrix.
+int qr_penalty_runs(const uint8_t *matrix) {
+    QrModuleLines lines;
+    qr_pack_modules(matrix, &lines);
+    return qr_runs_along(lines.columns, qr_width) + qr_runs_along(lines.rows, qr_width);
+}
+
+// Rule 2: every 2 x 2 block of one colour adds N2, overlapping blocks each.
+// Reads qr_width; only reads the matrix.
+int qr_penalty_blocks(const uint8_t *matrix) {
+    QrModuleLines lines;
+    qr_pack_modules(matrix, &lines);
+    return qr_blocks_of(lines.columns, qr_width);
+}
+
+// Rule 3: every finder-like 1:1:3:1:1 pattern in a row or column, light
+// before and after it and four light modules (or the edge) on one side, adds
+// N3. Reads qr_width; only reads the matrix.
+int qr_penalty_finder_like(const uint8_t *matrix) {
+    QrModuleLines lines;
+    qr_pack_modules(matrix, &lines);
+    return qr_finder_like_along(lines.columns, qr_width) +
+           qr_finder_like_along(lines.rows, qr_width);
+}
+
+// Rule 4: N4 for every full 5 points by which the truncated percentage of
+// LIGHT modules lies away from 50. Reads qr_width; only reads the matrix.
+int qr_penalty_balance(const uint8_t *matrix) {
+    QrModuleLines lines;
+    qr_pack_planes(matrix, lines.columns, nullptr, nullptr, nullptr);
+    return qr_balance_of(lines.columns, qr_width);
 }
 
 // The penalty score of the matrix as it stands: the sum of the four rules.
 // Reads qr_width; only reads the matrix.
 int qr_penalty(const uint8_t *matrix) {
-    return qr_penalty_runs(matrix) + qr_penalty_blocks(matrix) +
-           qr_penalty_finder_like(matrix) + qr_penalty_balance(matrix);
+    QrModuleLines lines;
+    qr_pack_modules(matrix, &lines);
+    return qr_penalty_of(&lines, qr_width);
+}
+
+// ---- Mask choice ----------------------------------------------------------
+
+// Sets module (x, y) of both line sets to `dark`.
+static void qr_put_module(QrModuleLines *lines, int x, int y, int dark) {
+    uint64_t column_bit = (uint64_t)1 << (y % 64);
+    uint64_t row_bit = (uint64_t)1 << (x % 64);
+    lines->columns[x][y / 64] = (lines->columns[x][y / 64] & ~column_bit) | (dark ? column_bit : 0);
+    lines->rows[y][x / 64] = (lines->rows[y][x / 64] & ~row_bit) | (dark ? row_bit : 0);
+}
+
+void qr_score_masks(const uint8_t *matrix, int32_t *scores) {
+    int w = qr_width;
+    int words = qr_line_words(w);
+    // What no mask changes, once: dark function modules, the data modules
+    // (every cell without QR_CELL_FUNCTION) and their unmasked bits.
+    QrModuleLines function_dark, data_module, data_bit;
+    qr_pack_planes(matrix, nullptr, function_dark.columns, data_module.columns,
+                   data_bit.columns);
+    qr_transpose_lines(function_dark.columns, function_dark.rows, w);
+    qr_transpose_lines(data_module.columns, data_module.rows, w);
+    qr_transpose_lines(data_bit.columns, data_bit.rows, w);
+
+    QrModuleLines candidate;
+    for (int mask = 0; mask < 8; mask++) {
+        // Masking: a data module is dark when its bit differs from the
+        // condition (qr_apply_mask), a function module as it is drawn.
+        const uint64_t (*column_masks)[QR_LINE_WORDS] = qr_mask_columns.words[mask];
+        const uint64_t (*row_masks)[QR_LINE_WORDS] = qr_mask_rows.words[mask];
+        for (int a = 0; a < w; a++) {
+            for (int k = 0; k < words; k++) {
+                candidate.columns[a][k] =
+                    function_dark.columns[a][k] |
+                    (data_module.columns[a][k] & (data_bit.columns[a][k] ^ column_masks[a % 12][k]));
+                candidate.rows[a][k] =
+                    function_dark.rows[a][k] |
+                    (data_module.rows[a][k] & (data_bit.rows[a][k] ^ row_masks[a % 12][k]));
+            }
+        }
+        // The candidate's format word and the dark module (qr_set_format_info).
+        int word = qr_format_word(mask);
+        for (int k = 0; k < 15; k++) {
+            int x1, y1, x2, y2;
+            qr_format_cells(k, w, &x1, &y1, &x2, &y2);
+            qr_put_module(&candidate, x1, y1, (word >> k) & 1);
+            qr_put_module(&candidate, x2, y2, (word >> k) & 1);
+        }
+        qr_put_module(&candidate, 8, w - 8, 1);
+        scores[mask] = qr_penalty_of(&candidate, w);
+    }
 }
 
 // Builds the finished symbol from the qr_codeword_count codewords: clears
@@ -255,16 +537,13 @@ void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords) {
     qr_place_codewords(matrix, codewords);
 
     if (qr_mask == -1) {
+        // Only a strictly lower score replaces the choice: ties keep the
+        // lower mask.
+        int32_t scores[8];
+        qr_score_masks(matrix, scores);
         qr_mask = 0;
-        qr_apply_mask(0, matrix);
-        qr_set_format_info(0, matrix);
-        int best = qr_penalty(matrix);
         for (int m = 1; m < 8; m++) {
-            qr_apply_mask(m, matrix);
-            qr_set_format_info(m, matrix);
-            int score = qr_penalty(matrix);
-            if (score < best) {
-                best = score;
+            if (scores[m] < scores[qr_mask]) {
                 qr_mask = m;
             }
         }
