@@ -353,6 +353,16 @@ int plain_rules(int rule) {
             }
         }
     }
+    if (rule == 4) {
+        int light = 0;
+        for (int x = 0; x < w; x++) {
+            for (int y = 0; y < w; y++) {
+                light += !plain_dark(x, y);
+            }
+        }
+        int percent = light * 100 / (w * w);
+        return (percent < 50 ? 50 - percent : percent - 50) / 5 * 10;
+    }
     if (rule == 2) {
         for (int x = 0; x < w - 1; x++) {
             for (int y = 0; y < w - 1; y++) {
@@ -366,18 +376,31 @@ int plain_rules(int rule) {
     return score;
 }
 
+// The four fast rules and qr_penalty against the plain ones on the matrix
+// as it stands; `what` names the matrix on failure.
+void expect_plain_scores(const std::string &what) {
+    SCOPED_TRACE(what);
+    const int runs = plain_rules(1), blocks = plain_rules(2), finder_like = plain_rules(3),
+              balance = plain_rules(4);
+    EXPECT_EQ(qr_penalty_runs(matrix), runs);
+    EXPECT_EQ(qr_penalty_blocks(matrix), blocks);
+    EXPECT_EQ(qr_penalty_finder_like(matrix), finder_like);
+    EXPECT_EQ(qr_penalty_balance(matrix), balance);
+    EXPECT_EQ(qr_penalty(matrix), runs + blocks + finder_like + balance);
+}
+
 TEST(Penalty, FastRulesEqualThePlainRules) {
     // Random cell matrices (fixed seed) of several densities, so that long
     // runs, blocks and finder-like patterns all occur; every cell kind is
     // used: light and dark function cells, data cells with and without the
-    // data and masked bits.
+    // data and masked bits. The widths take lines of one, two and three
+    // 64-bit words, just below and above each word boundary.
     const uint8_t light_cells[] = {0x20, 0x00, 0x02};
     const uint8_t dark_cells[] = {0x30, 0x01, 0x03};
     std::mt19937 random(31337);
     int finder_hits = 0;
-    for (int version : {1, 2, 9, 40}) {
+    for (int version : {1, 2, 9, 11, 12, 27, 28, 40}) {
         for (int density : {10, 50, 90}) {
-            SCOPED_TRACE(testing::Message() << "version " << version << ", " << density << "% dark");
             set_version(version, QR_LEVEL_L);
             for (uint8_t &byte : matrix) {
                 byte = 0;
@@ -388,14 +411,91 @@ TEST(Penalty, FastRulesEqualThePlainRules) {
                     cell(x, y) = dark ? dark_cells[random() % 3] : light_cells[random() % 3];
                 }
             }
-            EXPECT_EQ(qr_penalty_runs(matrix), plain_rules(1));
-            EXPECT_EQ(qr_penalty_blocks(matrix), plain_rules(2));
-            int finder_like = plain_rules(3);
-            EXPECT_EQ(qr_penalty_finder_like(matrix), finder_like);
-            finder_hits += finder_like / 40;
+            expect_plain_scores("version " + std::to_string(version) + ", " +
+                                std::to_string(density) + "% dark");
+            finder_hits += plain_rules(3) / 40;
         }
     }
     EXPECT_GT(finder_hits, 10);
+}
+
+TEST(Penalty, FastRulesEqualThePlainRulesOnEdgeLines) {
+    // One line drawn as text into a row and a column of a version 40
+    // checkerboard, at the symbol's edges and on both sides of each 64-bit
+    // word boundary of the packed lines. The text goes at the start of the
+    // line ('<') or at its end ('>'); the rest keeps the checkerboard.
+    struct Case {
+        int line;
+        char where;
+        const char *text;
+    };
+    const Case cases[] = {
+        {__LINE__, '<', "#.###.#."},        // finder-like at position 0: only p + 7 light
+        {__LINE__, '>', ".#.###.#"},        // ... ending at the last position
+        {__LINE__, '<', "#.###.##"},        // dark right after it: nothing
+        {__LINE__, '>', "#.#.###.#"},       // dark right before it: nothing
+        {__LINE__, '<', "....#.###.#.#"},   // four light before, light after
+        {__LINE__, '<', "....#.###.##"},    // four light before, dark after
+        {__LINE__, '<', "#####."},          // a run of exactly 5 at the edge
+        {__LINE__, '>', ".#####"},          // ... at the other edge
+        {__LINE__, '<', "....."},           // light run of 5
+        {__LINE__, '<', "######"},          // 6
+        {__LINE__, '*', "#"},               // the whole line dark
+        {__LINE__, '*', "."},               // the whole line light
+    };
+    set_version(40, QR_LEVEL_M);
+    const int w = qr_width;
+    const uint8_t dark = QR_CELL_FUNCTION | QR_CELL_FUNCTION_DARK, light = QR_CELL_FUNCTION;
+    for (const Case &c : cases) {
+        for (int index : {0, 1, 62, 63, 64, 65, 127, 128, w - 2, w - 1}) {
+            for (bool column : {false, true}) {
+                checkerboard();
+                const int n = (int)std::string(c.text).size();
+                for (int p = 0; p < w; p++) {
+                    int at = c.where == '<' ? p : c.where == '>' ? p - (w - n) : 0;
+                    if (at < 0 || at >= n) {
+                        continue;
+                    }
+                    uint8_t value = c.text[at] == '#' ? dark : light;
+                    (column ? cell(index, p) : cell(p, index)) = value;
+                }
+                expect_plain_scores(testing::PrintToString(c.line) + ": " + c.text + " in " +
+                                    (column ? "column " : "row ") + std::to_string(index));
+            }
+        }
+    }
+}
+
+TEST(MaskChoice, ScoresOfEveryMaskEqualThePenaltyOfTheMaskedMatrix) {
+    // The choice scores the candidates without masking the matrix; each
+    // score must be qr_penalty of the matrix masked and formatted for it,
+    // at every level (the format word differs) and widths of one, two and
+    // three words per line; also over a matrix that still holds an earlier
+    // mask and format word.
+    std::mt19937 random(2718);
+    for (int version : {1, 2, 7, 11, 14, 27, 28, 40}) {
+        for (int level = 0; level < 4; level++) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
+            set_version(version, level);
+            std::vector<uint8_t> codewords(qr_codeword_count);
+            for (uint8_t &byte : codewords) {
+                byte = (uint8_t)random();
+            }
+            place(codewords.data());
+            qr_apply_mask(level + 3, matrix);
+            qr_set_format_info(level + 3, matrix);
+            int32_t scores[8];
+            qr_score_masks(matrix, scores);
+            for (int mask = 0; mask < 8; mask++) {
+                qr_apply_mask(mask, matrix);
+                qr_set_format_info(mask, matrix);
+                EXPECT_EQ(scores[mask], qr_penalty(matrix)) << "mask " << mask;
+                EXPECT_EQ(scores[mask], plain_rules(1) + plain_rules(2) + plain_rules(3) +
+                                            plain_rules(4))
+                    << "mask " << mask;
+            }
+        }
+    }
 }
 
 TEST(Penalty, BlocksCountEveryOverlappingSquare) {
