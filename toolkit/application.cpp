@@ -57,10 +57,56 @@ void TApplication::Run() {
     QApplication::exec();
 }
 
-void TApplication::ShowException(const Exception& exception) {
+namespace {
+
+void ShowExceptionBox(const Exception& exception) {
     if (!QApplication::instance())
         return;
     QMessageBox::critical(nullptr, QApplication::applicationName(), exception.Message);
+}
+
+// The exception being handled as the toolkit's own: its message, the text of
+// a standard exception, or no message for anything else.
+Exception CurrentException() {
+    try {
+        throw;
+    } catch (const Exception& exception) {
+        return exception;
+    } catch (const std::exception& exception) {
+        return Exception(QString::fromLocal8Bit(exception.what()));
+    } catch (...) {
+        return Exception(QString());
+    }
+}
+
+}  // namespace
+
+void TApplication::ShowException(const Exception& exception) { ShowExceptionBox(exception); }
+
+void TApplication::HandleException(TObject* sender) {
+    const Exception exception = CurrentException();
+    if (OnException)
+        OnException(sender, exception);
+    else
+        ShowException(exception);
+}
+
+void CallEvent(const TNotifyEvent& event, TObject* sender) {
+    if (!event)
+        return;
+    try {
+        event(sender);
+    } catch (...) {
+        try {
+            if (Application)
+                Application->HandleException(sender);
+            else
+                ShowExceptionBox(CurrentException());
+        } catch (...) {
+            // Showing failed too (out of memory): the event is dropped, the
+            // program goes on.
+        }
+    }
 }
 
 }  // namespace gridlet::toolkit

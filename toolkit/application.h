@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ public:
 
     // The exception's message in the standard message box.
     void ShowException(const Exception& exception);
+
+    // For an exception that escapes an event handler, called from inside the
+    // catch: OnException when set, else ShowException. Its message is the
+    // toolkit exception's, a standard exception's what(), or empty.
+    void HandleException(TObject* Sender);
+    std::function<void(TObject* Sender, const Exception& E)> OnException;
 
 private:
     int& argc_;

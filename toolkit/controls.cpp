@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -150,10 +151,8 @@ TEdit::TEdit(QWidget* parent) : TControl(new QLineEdit(parent)) {
     // No maximum length: Qt's default of 32767 would cut a pasted text short.
     edit_->setMaxLength(std::numeric_limits<int>::max());
     // textEdited, not textChanged: only the user's edits are changes.
-    QObject::connect(edit_, &QLineEdit::textEdited, edit_, [this](const QString&) {
-        if (OnChange)
-            OnChange(this);
-    });
+    QObject::connect(edit_, &QLineEdit::textEdited, edit_,
+                     [this](const QString&) { CallEvent(OnChange, this); });
 }
 
 QString TEdit::Text() const { return edit_->text(); }
@@ -162,15 +161,32 @@ void TEdit::SetText(const QString& text) { edit_->setText(text); }
 
 // ---- TComboBox ----
 
-TComboBox::TComboBox(QWidget* parent) : TControl(new QComboBox(parent)) {
+namespace {
+
+// A drop-down whose open list is at least as wide as its widest item, so a
+// narrow control still shows every item whole when opened.
+class DropDownList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
+        QComboBox::showPopup();
+    }
+};
+
+}  // namespace
+
+TComboBox::TComboBox(QWidget* parent) : TControl(new DropDownList(parent)) {
     combo_ = static_cast<QComboBox*>(Widget());
     // Lists are laid out for a slim arrow button and little padding; the
     // default style's wider ones would cut short items in narrow lists.
     combo_->setStyleSheet(QStringLiteral(
         "QComboBox { padding: 1px 0px 1px 3px; } QComboBox::drop-down { width: 13px; }"));
     QObject::connect(combo_, &QComboBox::currentIndexChanged, combo_, [this](int) {
-        if (!changing_from_code_ && OnChange)
-            OnChange(this);
+        if (!changing_from_code_)
+            CallEvent(OnChange, this);
     });
 }
 
@@ -233,6 +249,8 @@ int TStrings::Count() const {
 TMemo::TMemo(QWidget* parent) : TControl(new QPlainTextEdit(parent)) {
     memo_ = static_cast<QPlainTextEdit*>(Widget());
     Lines = std::make_unique<TStrings>(*this);
+    // Tab moves on to the next control, as in every other control of a form.
+    memo_->setTabChangesFocus(true);
     SetScrollBars(ssNone);
 }
 
@@ -254,10 +272,8 @@ void TMemo::SetScrollBars(TScrollStyle scroll_bars) {
 
 TButton::TButton(QWidget* parent) : TControl(new QPushButton(parent)) {
     button_ = static_cast<QPushButton*>(Widget());
-    QObject::connect(button_, &QPushButton::clicked, button_, [this](bool) {
-        if (OnClick)
-            OnClick(this);
-    });
+    QObject::connect(button_, &QPushButton::clicked, button_,
+                     [this](bool) { CallEvent(OnClick, this); });
 }
 
 QString TButton::Caption() const { return button_->text(); }

@@ -134,8 +134,7 @@ void TForm::SurfaceResized(int width, int height) {
     Canvas->Resize(width, height, color_);
     for (auto& [name, control] : controls_)
         control->ParentResized(width, height);
-    if (OnResize)
-        OnResize(this);
+    CallEvent(OnResize, this);
 }
 
 TControl* TForm::FindComponent(const char* name) const {

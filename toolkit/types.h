@@ -38,6 +38,12 @@ private:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Calls `event` (when set) for `sender`. Qt lets no exception through its
+// event loop, so one that escapes the handler stops here and goes to the
+// application object (see TApplication::OnException), and the program
+// carries on with the next event.
+void CallEvent(const TNotifyEvent& event, TObject* sender);
+
 // The named colours the form uses; clWindowText follows the desktop's palette.
 enum TColor { clWhite, clBlack, clFuchsia, clWindowText };
 

@@ -7,6 +7,8 @@
 #include "shell.h"
 #include "text_input.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -239,6 +241,8 @@ private slots:
     void ChangingTheLevelReEncodes();
     void PreviewSurvivesResizeAndHideShow();
     void AnchorsKeepTheirDistances();
+    void TabGoesThroughTheControlsInOrder();
+    void DropDownShowsEveryLevelWhole();
     void LinkButtonOpensTheMakersAddress();
     void LongTextIsReportedAndEncodedWhole();
 };
@@ -554,6 +558,41 @@ void FormMainTest::AnchorsKeepTheirDistances() {
     for (const auto& place : places)
         QVERIFY2(Bounds(*place.control) == place.bounds, qPrintable(QStringLiteral("line %1").arg(place.line)));
     QCOMPARE(QPoint(form->Label3->Left(), form->Label3->Top()), QPoint(366 + 112, 35));
+}
+
+void FormMainTest::TabGoesThroughTheControlsInOrder() {
+    auto form = OpenForm();
+    QVERIFY(QTest::qWaitForWindowActive(form->Widget()));
+    form->Edit1->Widget()->setFocus(Qt::OtherFocusReason);
+    const TControl* order[] = {form->Edit1, form->ComboBox1, form->Memo1, form->Memo2, form->Button1, form->Edit1};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == order[i]->Widget(), qPrintable(QStringLiteral("Tab number %1").arg(i)));
+    }
+    // Tab typed nothing on the way and encoded nothing.
+    QCOMPARE(form->Memo1->Text(), QStringLiteral("(C Data)"));
+    QCOMPARE(MemoLines(*form->Memo2).size(), 21);
+    QCOMPARE(form->Label2->Caption(), QStringLiteral("."));
+}
+
+// Regression: the list opened as narrow as the 57-pixel control and cut
+// "Medium" and "Quartile" to "M...m" and "Qu...le".
+void FormMainTest::DropDownShowsEveryLevelWhole() {
+    auto form = OpenForm();
+    auto* combo = static_cast<QComboBox*>(form->ComboBox1->Widget());
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    for (int row = 0; row < combo->count(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        const int needed = view->sizeHintForIndex(index).width();
+        QVERIFY2(needed <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 needs %2 px, the list has %3")
+                                .arg(combo->itemText(row)).arg(needed).arg(view->viewport()->width())));
+    }
+    combo->hidePopup();
+    QCOMPARE(form->ComboBox1->ItemIndex(), 1);
+    QCOMPARE(form->Label2->Caption(), QStringLiteral("."));
 }
 
 void FormMainTest::LinkButtonOpensTheMakersAddress() {

@@ -9,10 +9,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include <QPlainTextEdit>
+#include <QTimer>
+
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace gridlet::toolkit;
 
@@ -29,6 +34,12 @@ public:
     void Changed(TObject* Sender) {
         ++changes;
         last_sender = Sender;
+        switch (throw_next) {
+        case Throw::Nothing: break;
+        case Throw::ToolkitException: throw_next = Throw::Nothing; throw Exception(QStringLiteral("no room"));
+        case Throw::StdException: throw_next = Throw::Nothing; throw std::runtime_error("bad length");
+        case Throw::Other: throw_next = Throw::Nothing; throw 42;
+        }
     }
     void Clicked(TObject* Sender) {
         ++clicks;
@@ -37,6 +48,8 @@ public:
 
     explicit TTestForm(TComponent* owner);
 
+    enum class Throw { Nothing, ToolkitException, StdException, Other };
+    Throw throw_next = Throw::Nothing;
     int changes = 0;
     int clicks = 0;
     TObject* last_sender = nullptr;
@@ -103,6 +116,9 @@ private slots:
     void AnchorsKeepTheirDistances();
     void CanvasFillsLeftTopInclusiveRightBottomExclusive();
     void CanvasSurvivesResizeAndHideShow();
+    void TabMovesOnFromAMemo();
+    void HandlerExceptionIsShownAndTheFormCarriesOn();
+    void ShowExceptionUsesTheStandardBox();
     void MemoLinesAddOneLineEach();
     void MemoLinesInOneUpdate();
     void NarrowLabelElidesTheMiddleButKeepsItsCaption();
@@ -263,6 +279,96 @@ void ToolkitTest::CanvasSurvivesResizeAndHideShow() {
     form.SetClientSize(300, 200);
     QCoreApplication::processEvents();
     QCOMPARE(Pixel(form, 59, 109), qRgb(0, 0, 0));
+}
+
+// Regression: Tab in a memo typed a tab character into it, so the tab order
+// stopped at the first memo.
+void ToolkitTest::TabMovesOnFromAMemo() {
+    TTestForm form(nullptr);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowActive(form.Widget()));
+    const struct {
+        int line;
+        TControl* from;
+        Qt::KeyboardModifiers modifiers;
+        TControl* to;
+    } rows[] = {
+        {__LINE__, form.Edit1, Qt::NoModifier, form.ComboBox1},
+        {__LINE__, form.ComboBox1, Qt::NoModifier, form.Memo1},
+        {__LINE__, form.Memo1, Qt::NoModifier, form.Button1},
+        {__LINE__, form.Memo1, Qt::ShiftModifier, form.ComboBox1},
+    };
+    for (const auto& row : rows) {
+        row.from->Widget()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(row.from->Widget(), Qt::Key_Tab, row.modifiers);
+        QVERIFY2(QApplication::focusWidget() == row.to->Widget(), qPrintable(QStringLiteral("row at line %1").arg(row.line)));
+    }
+    QCOMPARE(form.Memo1->Text(), QStringLiteral("(first)\n(second)"));
+    QCOMPARE(form.changes, 0);
+}
+
+// Regression: an exception from a handler went through Qt's event loop,
+// which does not allow it, and ended the program; a handler's exception is
+// shown and the form goes on.
+void ToolkitTest::HandlerExceptionIsShownAndTheFormCarriesOn() {
+    int argc = 1;
+    char name[] = "toolkit_test";
+    char* argv[] = {name, nullptr};
+    TApplication application(argc, argv);
+    QStringList shown;
+    QList<TObject*> senders;
+    application.OnException = [&](TObject* Sender, const Exception& E) {
+        senders << Sender;
+        shown << E.Message;
+    };
+    TTestForm form(nullptr);
+    form.Show();
+    auto* edit = static_cast<QLineEdit*>(form.Edit1->Widget());
+    edit->end(false);
+    const struct {
+        int line;
+        TTestForm::Throw kind;
+        QString message;
+    } rows[] = {
+        {__LINE__, TTestForm::Throw::ToolkitException, QStringLiteral("no room")},
+        {__LINE__, TTestForm::Throw::StdException, QStringLiteral("bad length")},
+        {__LINE__, TTestForm::Throw::Other, QString()},
+    };
+    for (const auto& row : rows) {
+        const QString context = QStringLiteral("row at line %1").arg(row.line);
+        form.throw_next = row.kind;
+        shown.clear();
+        senders.clear();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QVERIFY2(shown == QStringList{row.message}, qPrintable(context + QStringLiteral(": ") + shown.join(u'|')));
+        QVERIFY2(senders == QList<TObject*>{form.Edit1}, qPrintable(context));
+        // The next change reaches the handler as before.
+        QTest::keyClicks(edit, QStringLiteral("y"));
+        QVERIFY2(shown.size() == 1, qPrintable(context));
+    }
+    QCOMPARE(form.changes, 6);
+    QCOMPARE(form.Edit1->Text(), QStringLiteral("startxyxyxy"));
+}
+
+void ToolkitTest::ShowExceptionUsesTheStandardBox() {
+    int argc = 1;
+    char name[] = "toolkit_test";
+    char* argv[] = {name, nullptr};
+    TApplication application(argc, argv);
+    application.Initialize();
+    QString text;
+    bool critical = false;
+    // The box is modal: read it and close it from inside its own loop.
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            critical = box->icon() == QMessageBox::Critical;
+            box->accept();
+        }
+    });
+    application.ShowException(Exception(QStringLiteral("The form has no control Edit2 of that kind.")));
+    QCOMPARE(text, QStringLiteral("The form has no control Edit2 of that kind."));
+    QVERIFY(critical);
 }
 
 void ToolkitTest::MemoLinesAddOneLineEach() {
