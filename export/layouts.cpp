@@ -208,6 +208,7 @@ Raster make_raster(int modules, const unsigned char* packed, int scale, int marg
 std::string c_comment_text(std::string_view text, std::size_t limit) {
     std::string out = "\"";
     std::size_t shown = 0;
+    bool after_hex_escape = false;
     for (std::size_t at = 0; at < text.size();) {
         std::string piece;
         const unsigned char c = static_cast<unsigned char>(text[at]);
@@ -232,6 +233,10 @@ std::string c_comment_text(std::string_view text, std::size_t limit) {
             }
             piece = buffer;
         }
+        // A hex escape takes every hex digit behind it: close the string and
+        // open the next one, as C would be written.
+        if (after_hex_escape && std::isxdigit(static_cast<unsigned char>(piece[0]))) piece = "\"\"" + piece;
+        after_hex_escape = piece.size() >= 4 && piece.compare(piece.size() - 4, 2, "\\x") == 0;
         if (shown + piece.size() > limit) {
             out += "\"...";
             return out;

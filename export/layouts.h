@@ -43,7 +43,8 @@ struct SymbolFacts {
 // `text` made safe for a C block comment, in double quotes: printable ASCII
 // stays, except that a '*' beside a '/' is written \x2a so that nothing can
 // open or close a comment; '\' and '"' are escaped; control characters and
-// bytes of invalid UTF-8 become \xNN, other characters \uNNNN or \UNNNNNNNN.
+// bytes of invalid UTF-8 become \xNN, other characters \uNNNN or \UNNNNNNNN;
+// a hex digit right after \xNN follows a "" so that it stays a character.
 // Longer than `limit` characters of output, the text is cut at a character
 // and "..." follows the closing quote.
 std::string c_comment_text(std::string_view text, std::size_t limit = 60);

@@ -171,7 +171,11 @@ TEST(Layouts, CommentTextIsSafeInsideACComment) {
         {__LINE__, "\xf0\x9f\x98\x80", "\"\\U0001F600\""},
         {__LINE__, "\xff\xc3", "\"\\xff\\xc3\""},
         {__LINE__, "\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // a surrogate is no character
-        {__LINE__, std::string("a\0b", 3), "\"a\\x00b\""},
+        // Regression: a hex escape was followed directly by a hex digit, so
+        // that C reads the quoted text of "a", 0, "b" as "a" and one byte 0x0b.
+        {__LINE__, std::string("a\0b", 3), "\"a\\x00\"\"b\""},
+        {__LINE__, "/*abc", "\"/\\x2a\"\"abc\""},
+        {__LINE__, std::string("\x01" "9\x01g", 4), "\"\\x01\"\"9\\x01g\""},
         {__LINE__, std::string(70, 'x'), "\"" + std::string(60, 'x') + "\"..."},
         // Cut before an escape that would pass the limit, never inside it.
         {__LINE__, std::string(58, 'x') + "\xc3\xbc", "\"" + std::string(58, 'x') + "\"..."},
