@@ -317,7 +317,7 @@ bool fits(const Options& options, std::string_view bytes) {
 // The message for data that fits no symbol: how much there is, and the
 // longest start of it that does fit (by binary search over the places
 // where a character begins), which the search has seen fit while the next
-// longer start did not.
+// two longer starts did not.
 Failure does_not_fit(const Options& options, const Input& input) {
     std::vector<std::size_t> ends;  // candidate prefix lengths, rising
     ends.push_back(0);
@@ -326,15 +326,25 @@ Failure does_not_fit(const Options& options, const Input& input) {
                                       (static_cast<unsigned char>(input.bytes[i]) & 0xc0) != 0x80;
         if (starts_character) ends.push_back(i);
     }
-    std::size_t low = 0, high = ends.size() - 1;
+    const auto fits_to = [&](std::size_t end) { return fits(options, std::string_view(input.bytes).substr(0, end)); };
+    std::size_t top = ends.size() - 1;
     // The whole of an input that is not too long was just seen not to fit.
-    if (!input.too_long && high > 0) --high;
-    while (low < high) {
-        const std::size_t middle = (low + high + 1) / 2;
-        if (fits(options, std::string_view(input.bytes).substr(0, ends[middle])))
-            low = middle;
-        else
-            high = middle - 1;
+    if (!input.too_long && top > 0) --top;
+    std::size_t low = 0;
+    for (;;) {
+        std::size_t high = top;
+        while (low < high) {
+            const std::size_t middle = (low + high + 1) / 2;
+            if (fits_to(ends[middle]))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        // A Shift JIS pair cut in half costs more than the whole pair (a
+        // byte segment of its own), so with --raw one byte more may fail
+        // where two bytes more fit: look past the failure, and search on.
+        if (low + 2 > top || !fits_to(ends[low + 2])) break;
+        low += 2;
     }
     const std::size_t most = ends[low];
     const std::string limit = std::to_string(QR_MAX_INPUT_BYTES);

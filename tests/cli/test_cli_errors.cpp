@@ -74,6 +74,11 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         // The limit counts in whole characters: 700 two-byte characters.
         {__LINE__, {"-l", "H", "-v", "10"}, [] { std::string s; for (int i = 0; i < 700; ++i) s += "\xc3\xa9"; return s; }(), 1,
          "the input does not fit: 1400 bytes; at level H, at most its first "},
+        // Regression: raw Shift JIS pairs cost more cut in half than whole,
+        // and the message said 12 bytes fit where 14 do (seven pairs fill
+        // version 1-Q, six pairs and a lone byte overflow it).
+        {__LINE__, {"--raw", "-v", "1", "-l", "Q"}, [] { std::string s; for (int i = 0; i < 7; ++i) s += "\x93\x8c"; return s + "\x93"; }(), 1,
+         "the input does not fit: 15 bytes; at level Q, at most its first 14 bytes fit in version 1"},
         {__LINE__, {std::string(QR_MAX_INPUT_BYTES + 1, '7')}, "", 1,
          "the input does not fit: 7090 bytes, more than any symbol holds (7089); at level M, at most its first "
          "5596 bytes fit in any version"},
