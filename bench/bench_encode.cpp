@@ -87,7 +87,22 @@ void BM_BuildMatrixGivenMask_V40(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildMatrixGivenMask_V40);
 
-// One penalty score of a masked version 40 matrix, eight of which the choice makes.
+// The mask choice alone at version 40: the eight candidates' scores over the
+// placed matrix, the difference between the two builds above.
+void BM_ScoreMasks_V40(benchmark::State& state) {
+    set_up_version_40(QR_LEVEL_M);
+    for (uint8_t& byte : bench_matrix) byte = 0;
+    qr_set_function_patterns(bench_matrix);
+    qr_place_codewords(bench_matrix, bench_codewords);
+    int32_t scores[8];
+    for (auto _ : state) {
+        qr_score_masks(bench_matrix, scores);
+        benchmark::DoNotOptimize(scores);
+    }
+}
+BENCHMARK(BM_ScoreMasks_V40);
+
+// One penalty score of a masked version 40 matrix, packed from its cells.
 void BM_Penalty_V40(benchmark::State& state) {
     set_up_version_40(QR_LEVEL_M);
     qr_mask = -1;

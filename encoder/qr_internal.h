@@ -38,7 +38,7 @@ extern "C" {
 #define QR_CELL_MASKED_BIT 0x01
 #define QR_CELL_DARK_BITS 0x11
 
-/* ---- Penalty weights ---------------------------------------------------- */
+/* ---- Penalty weights: ISO/IEC 18004, 7.8.3, Table 11 --------------------- */
 
 #define QR_PENALTY_N1 3
 #define QR_PENALTY_N2 3

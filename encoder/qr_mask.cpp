@@ -14,8 +14,8 @@ int qr_abs(int value) {
 }
 
 // 1 when mask pattern `mask` inverts the data module in row i, column j; any
-// mask other than 0 to 6 is pattern 7. These are the data mask conditions
-// of ISO/IEC 18004.
+// mask other than 0 to 6 is pattern 7. These are the data mask pattern
+// conditions of ISO/IEC 18004, 7.8.2, Table 10.
 static constexpr int qr_mask_condition(int mask, int i, int j) {
     switch (mask) {
     case 0: return (i + j) % 2 == 0;
@@ -64,13 +64,15 @@ static constexpr QrMaskLines qr_make_mask_lines(int along_column) {
     return lines;
 }
 
+// The conditions along every column and along every row, built at compile
+// time.
 static constexpr QrMaskLines qr_mask_columns = qr_make_mask_lines(1);
 static constexpr QrMaskLines qr_mask_rows = qr_make_mask_lines(0);
 
 // Sets the masked bit of every data cell of the qr_width x qr_width symbol to
 // its data bit XOR the condition of `mask` (0-7; others act as 7). The bit is
 // recomputed from the data bit, so masks can be applied one after another
-// over the same matrix. Function cells are left alone.
+// over the same matrix. Function cells are left alone. Reads qr_width.
 // Plain form: for each row i and column j, unless (j, i) is a function cell,
 // bit 0 = data bit XOR qr_mask_condition(mask, i, j). Every condition repeats
 // after 12 rows and 12 columns, so it is taken from a 12 x 12 tile, and the
@@ -257,7 +259,8 @@ static uint64_t qr_gather_bytes(uint64_t bytes) {
 // the planes that are not null: `dark` (cell AND 0x11 not 0), `function_dark`
 // (a dark function module), `data_module` (no QR_CELL_FUNCTION) and
 // `data_bit` (a data module whose QR_CELL_DATA_BIT is set). Eight cells are
-// taken at a time; each test is a shift and AND on all eight bytes.
+// taken at a time; each test is a shift and AND on all eight bytes. Words
+// beyond the width are 0. Reads qr_width.
 static void qr_pack_planes(const uint8_t *matrix, uint64_t (*dark)[QR_LINE_WORDS],
                            uint64_t (*function_dark)[QR_LINE_WORDS],
                            uint64_t (*data_module)[QR_LINE_WORDS],
@@ -482,6 +485,9 @@ static void qr_put_module(QrModuleLines *lines, int x, int y, int dark) {
     lines->rows[y][x / 64] = (lines->rows[y][x / 64] & ~row_bit) | (dark ? row_bit : 0);
 }
 
+// Scores all eight masks without masking the matrix (contract in
+// qr_internal.h): the placed matrix is packed once, and each candidate is
+// built from the packed planes, its mask lines and its format word.
 void qr_score_masks(const uint8_t *matrix, int32_t *scores) {
     int w = qr_width;
     int words = qr_line_words(w);
