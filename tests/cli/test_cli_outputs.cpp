@@ -358,8 +358,15 @@ TEST(CliRoundTrip, PngReadsBackAndScans) {
         GrayImage gray = png.gray;
         ASSERT_EQ(gray.width, (modules + 2 * c.margin) * c.scale);
         ASSERT_EQ(gray.height, gray.width);
-        // The quiet zone's corner is light, or dark when inverted.
-        EXPECT_EQ(gray.pixels[0], c.inverted ? 0 : 255);
+        // Every pixel is its module's, the quiet zone light: black for dark,
+        // or for light when inverted.
+        const auto expected = encoder_modules(text, QR_LEVEL_M, c.margin);
+        int wrong = 0;
+        for (int y = 0; y < gray.height; ++y)
+            for (int x = 0; x < gray.width; ++x)
+                wrong += (gray.pixels[static_cast<std::size_t>(y) * gray.width + x] == 0) !=
+                         (expected[y / c.scale][x / c.scale] != c.inverted);
+        EXPECT_EQ(wrong, 0);
         if (c.inverted)
             for (auto& pixel : gray.pixels) pixel = static_cast<std::uint8_t>(255 - pixel);
         gray = pad(gray, 4 * c.scale);
