@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -58,16 +59,24 @@ std::string write_all(int fd, std::string_view data) {
 
 namespace {
 
-// The file that `path` names: a symbolic link is followed to its target, so
-// that the rename below replaces the target and keeps the link.
+// The file that `path` names: symbolic links are followed to their last
+// target, so that the rename below replaces that file and keeps the links;
+// a target that does not exist yet is created there, as a shell's
+// redirection would. A loop of links ends on a link, which stat refuses.
 std::string link_target(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;  // a dangling link: written as a new file
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        std::vector<char> target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        const std::size_t slash = current.rfind('/');
+        if (next.empty()) return current;
+        current = next.front() == '/' || slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+    }
+    return current;
 }
 
 }  // namespace
@@ -76,6 +85,7 @@ std::string write_file_whole(const std::string& named_path, std::string_view dat
     const std::string path = link_target(named_path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && errno == ELOOP) return std::strerror(ELOOP);
     if (exists && S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

@@ -546,6 +546,14 @@ TEST(CliOutput, OutputFileHoldsWhatStandardOutputWouldAndNothingElseIsLeft) {
     EXPECT_TRUE(S_ISLNK(link_info.st_mode));
     EXPECT_EQ(gridlet::test::read_file(path), run_cli({"-t", "c-rows", "through a link"}).out);
     EXPECT_EQ(gridlet::test::list_dir(dir), (std::vector<std::string>{"link.h", "qr.h"}));
+    // Regression: a link whose target does not exist yet was replaced by a
+    // regular file; as with a shell's redirection the target is created.
+    ASSERT_EQ(::symlink("new.h", (dir + "/ahead.h").c_str()), 0);
+    const CliRun via_dangling = run_cli({"-t", "c-rows", "-o", dir + "/ahead.h", "through a link"});
+    ASSERT_EQ(via_dangling.exit_code, 0) << describe(via_dangling);
+    ASSERT_EQ(::lstat((dir + "/ahead.h").c_str(), &link_info), 0);
+    EXPECT_TRUE(S_ISLNK(link_info.st_mode));
+    EXPECT_EQ(gridlet::test::read_file(dir + "/new.h"), run_cli({"-t", "c-rows", "through a link"}).out);
     // "-o -" is standard output.
     EXPECT_EQ(run_cli({"-t", "c-rows", "-o", "-", "file output"}).out, to_stdout.out);
 }
