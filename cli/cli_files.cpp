@@ -87,6 +87,8 @@ std::string write_file_whole(const std::string& named_path, std::string_view dat
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (!exists && errno == ELOOP) return std::strerror(ELOOP);
     if (exists && S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
+    // The rename would replace a file that the user may not write.
+    if (exists && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     if (exists && !S_ISREG(existing.st_mode)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return std::strerror(errno);

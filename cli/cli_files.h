@@ -26,7 +26,8 @@ std::string write_all(int fd, std::string_view data);
 
 // Writes `data` to a temporary file beside `path` and renames it into place,
 // so that `path` holds either its old content or all of `data`. A path that
-// exists and is no regular file (a device, a pipe) is written directly.
+// exists and is no regular file (a device, a pipe) is written directly; one
+// that the user may not write is refused.
 // The strerror text on failure, empty on success.
 std::string write_file_whole(const std::string& path, std::string_view data);
 

@@ -141,6 +141,8 @@ CliRun run_program(const std::string& path, const std::vector<std::string>& args
     return run;
 }
 
+std::string cli_path() { return GRIDLET_CLI_PATH; }
+
 std::string make_temp_dir() {
     std::string path = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
                        "/gridlet-cli-test.XXXXXX";

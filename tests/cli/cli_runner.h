@@ -29,6 +29,9 @@ CliRun run_program(const std::string& path, const std::vector<std::string>& args
 CliRun run_cli(const std::vector<std::string>& args, const CliStdin& input = {},
                bool stdout_terminal = false);
 
+// The gridlet-cli binary under test.
+std::string cli_path();
+
 inline CliRun run_cli(const std::vector<std::string>& args, const std::string& stdin_bytes) {
     return run_cli(args, CliStdin{stdin_bytes, false, false});
 }

@@ -2,6 +2,8 @@
 // starts with the program's name, nothing on standard output, and an -o
 // file that is neither created nor touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -143,6 +145,36 @@ TEST(CliErrors, UnwritableOutputFails) {
     EXPECT_EQ(onto_dir.exit_code, 2);
     EXPECT_NE(onto_dir.err.find("Is a directory"), std::string::npos) << onto_dir.err;
     EXPECT_TRUE(gridlet::test::list_dir(dir).empty());
+}
+
+// Regression: -o replaced a read-only file by renaming over it, since the
+// directory was writable. A file or a directory that the user may not
+// write is left alone. Run as a user without rights of its own (root may
+// write anything), through setpriv when the tests run as root.
+TEST(CliErrors, ReadOnlyFileOrDirectoryIsNotWritten) {
+    std::vector<std::string> as_user;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to drop the rights";
+        as_user = {"--reuid=65534", "--regid=65534", "--clear-groups", gridlet::test::cli_path()};
+    }
+    const std::string dir = gridlet::test::make_temp_dir();
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::string locked_dir = dir + "/locked";
+    ASSERT_EQ(::mkdir(locked_dir.c_str(), 0555), 0);
+    const std::string read_only = dir + "/read-only.h";
+    gridlet::test::write_file(read_only, "keep me\n");
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+    for (const std::string& target : {read_only, locked_dir + "/new.h"}) {
+        SCOPED_TRACE(target);
+        std::vector<std::string> args = as_user;
+        for (const std::string arg : {"-o", target.c_str(), "A"}) args.push_back(arg);
+        const CliRun run = as_user.empty() ? run_cli(args) : gridlet::test::run_program("/usr/bin/setpriv", args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, "gridlet-cli: cannot write '" + target + "': Permission denied\n");
+    }
+    EXPECT_EQ(gridlet::test::read_file(read_only), "keep me\n");
+    EXPECT_EQ(gridlet::test::list_dir(dir), (std::vector<std::string>{"locked", "read-only.h"}));
+    EXPECT_TRUE(gridlet::test::list_dir(locked_dir).empty());
 }
 
 // An endless stream (as from `yes`) is cut off after one byte more than any
