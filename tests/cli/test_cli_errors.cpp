@@ -81,6 +81,10 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         // version 1-Q, six pairs and a lone byte overflow it).
         {__LINE__, {"--raw", "-v", "1", "-l", "Q"}, [] { std::string s; for (int i = 0; i < 7; ++i) s += "\x93\x8c"; return s + "\x93"; }(), 1,
          "the input does not fit: 15 bytes; at level Q, at most its first 14 bytes fit in version 1"},
+        // On a dark terminal a preview without its own quiet zone has none:
+        // the unlit half line below it is dark, right against the symbol.
+        {__LINE__, {"--check", "-t", "utf8", "-m", "0", "A"}, "", 3,
+         "check failed: zxing-cpp finds no readable QR Code symbol in the output (type utf8)"},
         {__LINE__, {std::string(QR_MAX_INPUT_BYTES + 1, '7')}, "", 1,
          "the input does not fit: 7090 bytes, more than any symbol holds (7089); at level M, at most its first "
          "5596 bytes fit in any version"},
