@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 5;
+constexpr unsigned char kZeros[QR_BITMAP_BYTES] = {};
 
 int pick_level(std::uint8_t byte) {
     static constexpr int levels[8] = {QR_LEVEL_L, QR_LEVEL_M, QR_LEVEL_Q, QR_LEVEL_H,
@@ -69,10 +70,12 @@ void check_finder(const unsigned char* bitmap, int width, int left, int top) {
 }
 
 void check_symbol(const unsigned char* bitmap, int width) {
-    // Nothing beyond the last module.
-    const long bits = static_cast<long>(width) * width;
-    for (long bit = bits; bit < QR_BITMAP_BYTES * 8L; ++bit)
-        FUZZ_CHECK(((bitmap[bit / 8] >> (7 - bit % 8)) & 1) == 0);
+    // Nothing beyond the last module: the low bits of its byte, then whole
+    // bytes (compared at once, as loops over bits dominate a fuzzing run).
+    const int bits = width * width;
+    const int used_bytes = (bits + 7) / 8;
+    if (bits % 8 != 0) FUZZ_CHECK((bitmap[used_bytes - 1] & (0xFF >> (bits % 8))) == 0);
+    FUZZ_CHECK(std::memcmp(bitmap + used_bytes, kZeros, QR_BITMAP_BYTES - used_bytes) == 0);
     check_finder(bitmap, width, 0, 0);
     check_finder(bitmap, width, width - 7, 0);
     check_finder(bitmap, width, 0, width - 7);
@@ -86,7 +89,7 @@ void check_symbol(const unsigned char* bitmap, int width) {
 }
 
 void check_cleared(const unsigned char* bitmap) {
-    for (int i = 0; i < QR_BITMAP_BYTES; ++i) FUZZ_CHECK(bitmap[i] == 0);
+    FUZZ_CHECK(std::memcmp(bitmap, kZeros, QR_BITMAP_BYTES) == 0);
 }
 
 }  // namespace

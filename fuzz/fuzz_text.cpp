@@ -77,7 +77,8 @@ int check_encoding(const gridlet::EncoderInput& input, int level, bool compare_d
     FUZZ_CHECK(width == -1 || (width >= 21 && width <= QR_MAX_MODULES && (width - 17) % 4 == 0));
     FUZZ_CHECK(width == measure(input, level));
     if (width == -1) {
-        for (int i = 0; i < QR_BITMAP_BYTES; ++i) FUZZ_CHECK(bitmap[i] == 0);
+        static constexpr unsigned char zeros[QR_BITMAP_BYTES] = {};
+        FUZZ_CHECK(std::memcmp(bitmap.get(), zeros, QR_BITMAP_BYTES) == 0);
         return width;
     }
     if (!compare_direct) return width;
