@@ -6,8 +6,10 @@
 #include "text_input.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <string_view>
 
 namespace gridlet::app {
@@ -94,17 +96,19 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
 void TForm1::DrawPreview() {
     const int width = preview_width_;
     const PreviewLayout layout = PreviewLayoutFor(width);
-    const int m = layout.module_size;
-    Canvas->Brush->Color = clBlack;
+    const int side = layout.module_size * width;
+    // One pixel a module, light 0 and dark 1 as in the packed bitmap, drawn
+    // in one go at the module size: thousands of dark modules cost one draw.
+    QImage symbol(width, width, QImage::Format_Mono);
+    symbol.setColorTable({ToQColor(clWhite).rgb(), ToQColor(clBlack).rgb()});
     for (int row = 0; row < width; ++row) {
-        for (int column = 0; column < width; ++column) {
-            if (!IsDark(preview_bitmap_.data(), width, row, column))
-                continue;
-            const int left = layout.left + m * column;
-            const int top = layout.top + m * row;
-            Canvas->FillRect({left, top, left + m, top + m});
-        }
+        uchar* line = symbol.scanLine(row);
+        std::fill(line, line + symbol.bytesPerLine(), uchar(0));
+        for (int column = 0; column < width; ++column)
+            if (IsDark(preview_bitmap_.data(), width, row, column))
+                line[column / 8] |= uchar(128 >> (column % 8));
     }
+    Canvas->StretchDraw({layout.left, layout.top, layout.left + side, layout.top + side}, symbol);
 }
 
 void TForm1::FormResize(TObject* /*Sender*/) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gridlet::toolkit {
 
@@ -63,11 +64,73 @@ void TCanvas::FillRect(const TRect& rect) {
     if (left >= right || top >= bottom)
         return;
     const QRgb color = ToQColor(Brush->Color).rgb();
+    QRect changed;
     for (int y = top; y < bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + left, line + right, color);
+        // Only the span between the first and the last pixel of another
+        // colour needs writing and repainting.
+        QRgb* first = std::find_if(line + left, line + right, [color](QRgb pixel) { return pixel != color; });
+        if (first == line + right)
+            continue;
+        QRgb* last = line + right;
+        while (*(last - 1) == color)
+            --last;
+        std::fill(first, last, color);
+        changed |= QRect(int(first - line), y, int(last - first), 1);
     }
-    surface_.Invalidate(QRect(left, top, right - left, bottom - top));
+    Changed(changed);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
+    const int target_width = rect.Right - rect.Left;
+    const int target_height = rect.Bottom - rect.Top;
+    if (image.isNull() || target_width <= 0 || target_height <= 0)
+        return;
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    const int left = std::max(rect.Left, 0);
+    const int top = std::max(rect.Top, 0);
+    const int right = std::min(rect.Right, image_.width());
+    const int bottom = std::min(rect.Bottom, image_.height());
+    if (left >= right || top >= bottom)
+        return;
+    // Nearest pixel of the image for each canvas column: whole blocks, the
+    // same for every row.
+    std::vector<int> source_column(size_t(right - left));
+    for (int x = left; x < right; ++x)
+        source_column[size_t(x - left)] = int(qint64(x - rect.Left) * source.width() / target_width);
+    std::vector<QRgb> row(size_t(right - left));
+    QRect changed;
+    int row_of = -1;
+    for (int y = top; y < bottom; ++y) {
+        const int source_row = int(qint64(y - rect.Top) * source.height() / target_height);
+        if (source_row != row_of) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(source_row));
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = pixels[source_column[i]];
+            row_of = source_row;
+        }
+        WriteRun(left, y, row.data(), right - left, changed);
+    }
+    Changed(changed);
+}
+
+void TCanvas::WriteRun(int x, int y, const QRgb* row, int count, QRect& changed) {
+    auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    int first = 0;
+    while (first < count && line[first] == row[first])
+        ++first;
+    if (first == count)
+        return;
+    int last = count;
+    while (line[last - 1] == row[last - 1])
+        --last;
+    std::copy(row + first, row + last, line + first);
+    changed |= QRect(x + first, y, last - first, 1);
+}
+
+void TCanvas::Changed(const QRect& rect) {
+    if (!rect.isEmpty())
+        surface_.Invalidate(rect);
 }
 
 void TCanvas::Resize(int width, int height, TColor background) {

@@ -30,6 +30,10 @@ public:
     // Fills left/top inclusive, right/bottom exclusive with the brush colour,
     // clipped to the client area.
     void FillRect(const TRect& rect);
+    // Draws `image` scaled to `rect` (left/top inclusive, right/bottom
+    // exclusive), each pixel of the image becoming a whole block of canvas
+    // pixels (no smoothing), clipped to the client area.
+    void StretchDraw(const TRect& rect, const QImage& image);
 
     // What the canvas holds, one pixel per client-area pixel.
     const QImage& Image() const { return image_; }
@@ -37,6 +41,13 @@ public:
     void Resize(int width, int height, TColor background);
 
 private:
+    // Writes `count` pixels of `row` at (x, y) and widens `changed` to the
+    // pixels that differ from what was there.
+    void WriteRun(int x, int y, const QRgb* row, int count, QRect& changed);
+    // Repaints only what changed: a fill over pixels that already have its
+    // colour costs the window nothing.
+    void Changed(const QRect& rect);
+
     TFormSurface& surface_;
     QImage image_;
 };

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <QPlainTextEdit>
@@ -115,6 +116,7 @@ private slots:
     void ButtonClickReachesItsHandler();
     void AnchorsKeepTheirDistances();
     void CanvasFillsLeftTopInclusiveRightBottomExclusive();
+    void CanvasStretchDrawsWholeBlocks();
     void CanvasSurvivesResizeAndHideShow();
     void TabMovesOnFromAMemo();
     void HandlerExceptionIsShownAndTheFormCarriesOn();
@@ -259,6 +261,58 @@ void ToolkitTest::CanvasFillsLeftTopInclusiveRightBottomExclusive() {
     // What the window shows is the canvas.
     QCOMPARE(Pixel(form, 21, 91), black);
     QCOMPARE(Pixel(form, 24, 91), white);
+}
+
+// Each image pixel becomes an exact block, and the window shows each new
+// drawing whole, also where it only partly covers the one before.
+void ToolkitTest::CanvasStretchDrawsWholeBlocks() {
+    TTestForm form(nullptr);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    const char* const rows[] = {
+        "#.#",
+        ".##",
+    };
+    QImage image(3, 2, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixel(x, y, rows[y][x] == '#' ? 1 : 0);
+    const struct {
+        int line;
+        TRect rect;
+        int block;  // pixels per image pixel
+    } draws[] = {
+        {__LINE__, {20, 90, 32, 98}, 4},
+        {__LINE__, {21, 90, 27, 94}, 2},  // over the one before, shifted
+        {__LINE__, {-3, 194, 6, 200}, 3},  // clipped at the left and bottom
+    };
+    for (const auto& draw : draws) {
+        const QString context = QStringLiteral("draw at line %1").arg(draw.line);
+        form.Canvas->Brush->Color = clWhite;
+        form.Canvas->FillRect({0, 0, 300, 200});
+        QCoreApplication::processEvents();
+        form.Canvas->StretchDraw(draw.rect, image);
+        // The repaint request, then the repaint it posts.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // What the window system was given, not a fresh rendering of the form.
+        const QImage shown = form.Widget()->screen()->grabWindow(form.Widget()->winId()).toImage();
+        const QRect memo(form.Memo1->Left(), form.Memo1->Top(), form.Memo1->Width(), form.Memo1->Height());
+        for (int y = 80; y < 200; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                if (memo.contains(x, y))
+                    continue;
+                const int column = x - draw.rect.Left;
+                const int row = y - draw.rect.Top;
+                const bool inside = column >= 0 && row >= 0 && column < 3 * draw.block && row < 2 * draw.block;
+                const bool dark = inside && rows[row / draw.block][column / draw.block] == '#';
+                const bool black = qGray(shown.pixel(x, y)) < 128;
+                QVERIFY2(black == dark, qPrintable(context + QStringLiteral(": pixel (%1, %2)").arg(x).arg(y)));
+                QVERIFY2(shown.pixel(x, y) == form.Canvas->Image().pixel(x, y), qPrintable(context));
+            }
+        }
+    }
 }
 
 void ToolkitTest::CanvasSurvivesResizeAndHideShow() {
