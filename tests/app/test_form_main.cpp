@@ -268,7 +268,14 @@ void FormMainTest::StartsWithNothingEncoded() {
     QCOMPARE(form->Memo1->Text(), QStringLiteral("(C Data)"));
     QVERIFY(form->Memo2->Visible());
     QVERIFY(PreviewAreaIsWhite(*form));
+    const QFont form_font = form->Widget()->font();
+    QCOMPARE(form_font.family(), QStringLiteral("Tahoma"));
+    QCOMPARE(form_font.pixelSize(), 11);
+    QVERIFY(!form_font.bold());
+    QCOMPARE(form->Edit1->Widget()->font(), form_font);
     QFont button_font = form->Button1->Widget()->font();
+    QCOMPARE(button_font.family(), QStringLiteral("Tahoma"));
+    QCOMPARE(button_font.pixelSize(), 11);
     QVERIFY(button_font.bold());
     QCOMPARE(form->Button1->Widget()->palette().color(QPalette::ButtonText), QColor(255, 0, 255));
 
@@ -323,6 +330,11 @@ void FormMainTest::StartsWithNothingEncoded() {
     for (const auto& place : places)
         QVERIFY2(Bounds(*place.control) == place.bounds, qPrintable(QStringLiteral("line %1").arg(place.line)));
     QCOMPARE(QPoint(form->Label3->Left(), form->Label3->Top()), QPoint(366, 35));
+
+    // The constraints: never smaller than 400 x 400.
+    form->SetClientSize(300, 250);
+    QCoreApplication::processEvents();
+    QCOMPARE(QSize(form->ClientWidth(), form->ClientHeight()), QSize(400, 400));
 }
 
 void FormMainTest::TypingAAtMedium() {
