@@ -17,6 +17,7 @@
 #include "png_layout.h"
 #include "qr_encode.h"
 #include "readback_check.h"
+#include "text_encodings.h"
 #include "text_input.h"
 
 #ifndef GRIDLET_VERSION
@@ -362,6 +363,23 @@ Failure does_not_fit(const Options& options, const Input& input) {
     return {exit_does_not_fit, message};
 }
 
+Failure not_utf8(std::string_view bytes, std::size_t offset) {
+    const unsigned byte = offset < bytes.size() ? static_cast<unsigned char>(bytes[offset]) : 0u;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    return {exit_bad_usage, "the input is not valid UTF-8 at byte offset " + std::to_string(offset) + " (" + hex +
+                                "); give --raw to encode the bytes as they are"};
+}
+
+// A lead byte followed by nothing but continuation bytes up to the end of
+// what was read: a character that the read limit cut in half.
+bool cut_short_by_the_limit(const gridlet::Utf8Fault& fault, std::string_view bytes) {
+    if (fault.problem != gridlet::Utf8Problem::truncated) return false;
+    for (std::size_t i = fault.offset + 1; i < bytes.size(); ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0xc0) != 0x80) return false;
+    return true;
+}
+
 std::string render(const Options& options, int width, const unsigned char* bitmap,
                    const gridlet::SymbolFacts& facts, int scale, int margin) {
     using namespace gridlet;
@@ -405,18 +423,17 @@ int run(int argc, char** argv) {
 
     const Input input = read_input(options);
     if (input.bytes.empty()) throw Failure{exit_bad_usage, "the input is empty; there is nothing to encode"};
-    if (input.too_long) throw does_not_fit(options, input);
-    const Prepared prepared = prepare(options, input.bytes);
-    if (!prepared.ok) {
-        const unsigned byte = prepared.error_offset < input.bytes.size()
-                                  ? static_cast<unsigned char>(input.bytes[prepared.error_offset])
-                                  : 0u;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", byte);
-        throw Failure{exit_bad_usage, "the input is not valid UTF-8 at byte offset " +
-                                          std::to_string(prepared.error_offset) + " (" + hex +
-                                          "); give --raw to encode the bytes as they are"};
+    if (input.too_long) {
+        // What was read of a too long text is checked too: its bad byte is
+        // the fault, not the length up to it; a character that the cut
+        // leaves short is not.
+        const gridlet::Utf8Fault fault = options.raw ? gridlet::Utf8Fault{} : gridlet::find_utf8_fault(input.bytes);
+        if (fault.problem != gridlet::Utf8Problem::none && !cut_short_by_the_limit(fault, input.bytes))
+            throw not_utf8(input.bytes, fault.offset);
+        throw does_not_fit(options, input);
     }
+    const Prepared prepared = prepare(options, input.bytes);
+    if (!prepared.ok) throw not_utf8(input.bytes, prepared.error_offset);
 
     unsigned char bitmap[QR_BITMAP_BYTES];
     const int width = gridlet::encode_input(prepared.input, options.level, options.version, bitmap);

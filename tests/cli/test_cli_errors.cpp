@@ -88,6 +88,13 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         {__LINE__, {std::string(QR_MAX_INPUT_BYTES + 1, '7')}, "", 1,
          "the input does not fit: 7090 bytes, more than any symbol holds (7089); at level M, at most its first "
          "5596 bytes fit in any version"},
+        // Regression: a too long input that is not UTF-8 was said to fit as
+        // far as its bad byte ("at most its first 3 bytes fit").
+        {__LINE__, {}, "abc\xff" + std::string(8000, 'a'), 2, "not valid UTF-8 at byte offset 3 (0xFF)"},
+        // A character that the limit cuts in half is no fault of the input.
+        {__LINE__, {}, std::string(QR_MAX_INPUT_BYTES - 1, 'a') + "\xc3\xa9", 1,
+         "the input does not fit: more than 7089 bytes, more than any symbol holds (7089); at level M, at most "
+         "its first 2331 bytes fit in any version"},
         {__LINE__, {"-r", "-"}, std::string(QR_MAX_INPUT_BYTES + 1, 'a'), 1,
          "the input does not fit: more than 7089 bytes, more than any symbol holds (7089); at level M, at most "
          "its first 2331 bytes fit in any version"},
