@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     // Without a display Qt would abort; say what to do instead.
     if (!HasDisplay()) {
         std::fprintf(stderr,
-                     "gridlet: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "gridlet: no display (DISPLAY and WAYLAND_DISPLAY are unset or nothing answers there); "
                      "run it under xvfb-run, or use gridlet-cli\n");
         return 1;
     }

@@ -16,9 +16,10 @@ class QIcon;
 
 namespace gridlet::toolkit {
 
-// Whether a window system can be reached: an X or Wayland display, or a
-// platform chosen explicitly (QT_QPA_PLATFORM, e.g. offscreen). Asked before
-// Initialize, because without one Qt aborts the process.
+// Whether a window system can be reached: an X or Wayland display that
+// accepts a connection, or a platform chosen explicitly (QT_QPA_PLATFORM,
+// e.g. offscreen). Asked before Initialize, because without one Qt aborts
+// the process.
 bool HasDisplay();
 
 class TApplication : public TComponent {

@@ -10,6 +10,7 @@ class ProgramTest : public QObject {
 private slots:
     void VersionNeedsNoDisplay();
     void NoDisplayGivesOneLineAndExitCode1();
+    void UnreachableDisplayGivesOneLineAndExitCode1();
 };
 
 namespace {
@@ -27,9 +28,9 @@ struct Run {
     QByteArray err;
 };
 
-Run RunProgram(const QStringList& arguments) {
+Run RunProgram(const QStringList& arguments, const QProcessEnvironment& environment = WithoutDisplay()) {
     QProcess process;
-    process.setProcessEnvironment(WithoutDisplay());
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(GRIDLET_PROGRAM_PATH), arguments);
     if (!process.waitForFinished(20000)) {
         process.kill();
@@ -60,6 +61,31 @@ void ProgramTest::NoDisplayGivesOneLineAndExitCode1() {
     QVERIFY2(run.err.contains("no display"), run.err.constData());
     QVERIFY2(run.err.contains("xvfb-run"), run.err.constData());
     QVERIFY2(run.err.contains("gridlet-cli"), run.err.constData());
+}
+
+// Regression: a DISPLAY or WAYLAND_DISPLAY that nothing answers (a session
+// left behind, an ssh login without X forwarding) still let the toolkit
+// abort the process.
+void ProgramTest::UnreachableDisplayGivesOneLineAndExitCode1() {
+    const struct {
+        int line;
+        const char* name;
+        const char* value;
+    } rows[] = {
+        {__LINE__, "DISPLAY", ":4711"},
+        {__LINE__, "DISPLAY", "unix:4711.0"},
+        {__LINE__, "DISPLAY", "127.0.0.1:4711"},
+        {__LINE__, "WAYLAND_DISPLAY", "gridlet-test-no-such-wayland"},
+    };
+    for (const auto& row : rows) {
+        const QString context = QStringLiteral("row at line %1").arg(row.line);
+        QProcessEnvironment environment = WithoutDisplay();
+        environment.insert(QString::fromLatin1(row.name), QString::fromLatin1(row.value));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
+        const Run run = RunProgram({}, environment);
+        QVERIFY2(run.exit_code == 1, qPrintable(context + QStringLiteral(": exit %1").arg(run.exit_code)));
+        QVERIFY2(run.err.count('\n') == 1 && run.err.contains("no display"), qPrintable(context + QStringLiteral(": ") + QString::fromLocal8Bit(run.err)));
+    }
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

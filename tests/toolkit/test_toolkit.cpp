@@ -17,8 +17,16 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace gridlet::toolkit;
 
@@ -487,6 +495,31 @@ void ToolkitTest::ShellOpenGoesThroughTheSeam() {
     QCOMPARE(opened, QStringList{QStringLiteral("https://gridlet.example.org")});
 }
 
+// Listens on the abstract socket of X display `number`, as a local X server
+// does, for as long as it lives.
+class FakeXServer {
+public:
+    explicit FakeXServer(int number) {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.data(), path.size());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                     ::listen(fd_, 4) == 0;
+    }
+    ~FakeXServer() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
 void ToolkitTest::DisplayIsDetectedFromTheEnvironment() {
     const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     QByteArray saved[3];
@@ -495,8 +528,15 @@ void ToolkitTest::DisplayIsDetectedFromTheEnvironment() {
     for (const char* name : names)
         qunsetenv(name);
     const bool without = HasDisplay();
-    qputenv("DISPLAY", ":7");
+    auto server = std::make_unique<FakeXServer>(4712);
+    const bool listening = server->Listening();
+    qputenv("DISPLAY", ":4712");
     const bool with_x = HasDisplay();
+    qputenv("DISPLAY", ":4712.0");
+    const bool with_x_screen = HasDisplay();
+    server.reset();
+    // Regression: a DISPLAY that nothing answers let Qt abort the process.
+    const bool with_x_gone = HasDisplay();
     qunsetenv("DISPLAY");
     qputenv("WAYLAND_DISPLAY", "");
     const bool with_empty = HasDisplay();
@@ -508,8 +548,11 @@ void ToolkitTest::DisplayIsDetectedFromTheEnvironment() {
         else
             qputenv(names[i], saved[i]);
     }
+    QVERIFY(listening);
     QVERIFY(!without);
     QVERIFY(with_x);
+    QVERIFY(with_x_screen);
+    QVERIFY(!with_x_gone);
     QVERIFY(!with_empty);
     QVERIFY(with_platform);
 }
