@@ -638,6 +638,11 @@ TEST(CliOutput, HelpAndVersion) {
     const CliRun version = run_cli({"--version"});
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "gridlet-cli 1.0.0\n");
+    EXPECT_EQ(run_cli({"-h"}).out, help.out);
+    EXPECT_EQ(run_cli({"-V"}).out, version.out);
+    // Options count after the text too; "--" ends them.
+    EXPECT_EQ(run_cli({"A", "-t", "c-rows", "-l", "H"}).out, run_cli({"-t", "c-rows", "-l", "H", "A"}).out);
+    EXPECT_NE(run_cli({"-t", "c-rows", "--", "--help"}).out.find("; text (6 bytes): \"--help\"\n"), std::string::npos);
 }
 
 }  // namespace
