@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cli_files.h"
 #include "cli_runner.h"
 #include "qr_encode.h"
 
@@ -198,6 +200,27 @@ TEST(CliErrors, EndlessInputIsRefusedAfterAFewKilobytes) {
     EXPECT_NE(run.err.find("more than 7089 bytes"), std::string::npos) << run.err;
     // The pipe buffers what the program never read; far below the writer's cap.
     EXPECT_LT(run.stdin_written, 1u << 20);
+}
+
+// Reading takes exactly one byte more than the limit from a longer source,
+// so that "more" is known and the rest stays unread.
+TEST(CliFiles, ReadingStopsOneBytePastTheLimit) {
+    for (const std::size_t size : {std::size_t{7088}, std::size_t{7089}, std::size_t{7090}, std::size_t{10000}}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes in the pipe");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string data(size, 'x');
+        ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(size));
+        ::close(fds[1]);
+        const gridlet::cli::ReadResult read = gridlet::cli::read_bounded(fds[0], QR_MAX_INPUT_BYTES);
+        EXPECT_TRUE(read.ok);
+        EXPECT_EQ(read.truncated, size > QR_MAX_INPUT_BYTES);
+        EXPECT_EQ(read.bytes.size(), std::min<std::size_t>(size, QR_MAX_INPUT_BYTES));
+        char rest[16384];
+        const ssize_t left = ::read(fds[0], rest, sizeof rest);
+        ::close(fds[0]);
+        EXPECT_EQ(left, size > QR_MAX_INPUT_BYTES + 1 ? static_cast<ssize_t>(size - QR_MAX_INPUT_BYTES - 1) : 0);
+    }
 }
 
 TEST(CliErrors, TerminalsGetUsageInsteadOfWaitingAndNoPng) {
