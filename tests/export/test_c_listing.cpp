@@ -38,10 +38,12 @@ TEST(CListing, SymbolAAtLevelMGivesTheFourKnownLines) {
         "   11,0,170,16,144,235,17,133,218,34,144,196,108,120,171,128,106,163,249,221,144,",
         "   75,186,186,215,109,209,17,174,170,35,4,68,127,236,170,128};",
     };
-    EXPECT_EQ(gridlet::c_listing_lines(21, 56, bitmap.data()), expected);
-    EXPECT_EQ(expected[1].size(), 84u);
-    EXPECT_EQ(expected[2].size(), 81u);
-    EXPECT_EQ(expected[3].size(), 62u);
+    const Lines lines = gridlet::c_listing_lines(21, 56, bitmap.data());
+    EXPECT_EQ(lines, expected);
+    // The first line took "224," although it already held 80 characters.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].size(), 84u);
+    EXPECT_EQ(lines[2].size(), 81u);
 }
 
 struct LineRuleCase {
