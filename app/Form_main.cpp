@@ -86,8 +86,8 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
     Memo2->SetVisible(false);
     DrawPreview();
     // The C data listing.
-    Memo1->Clear();
     Memo1->Lines->BeginUpdate();
+    Memo1->Clear();
     for (const std::string& line : c_listing_lines(width, size, preview_bitmap_.data()))
         Memo1->Lines->Add(QString::fromStdString(line));
     Memo1->Lines->EndUpdate();

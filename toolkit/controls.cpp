@@ -234,16 +234,24 @@ void TStrings::Append(const QString& text) {
 void TStrings::BeginUpdate() { ++update_depth_; }
 
 void TStrings::EndUpdate() {
-    if (update_depth_ == 0 || --update_depth_ > 0 || pending_.isEmpty())
+    if (update_depth_ == 0 || --update_depth_ > 0)
         return;
+    const bool added = !pending_.isEmpty();
     const QString text = pending_.join(QLatin1Char('\n'));
     pending_.clear();
-    Append(text);
+    if (replace_) {
+        // One change of the document: laid out and repainted once.
+        replace_ = false;
+        memo_.memo_->setPlainText(text);
+    } else if (added) {
+        Append(text);
+    }
 }
 
 int TStrings::Count() const {
     const QTextDocument* document = memo_.memo_->document();
-    return (document->isEmpty() ? 0 : document->blockCount()) + int(pending_.size());
+    const int shown = replace_ || document->isEmpty() ? 0 : document->blockCount();
+    return shown + int(pending_.size());
 }
 
 TMemo::TMemo(QWidget* parent) : TControl(new QPlainTextEdit(parent)) {
@@ -256,7 +264,14 @@ TMemo::TMemo(QWidget* parent) : TControl(new QPlainTextEdit(parent)) {
 
 TMemo::~TMemo() = default;
 
-void TMemo::Clear() { memo_->clear(); }
+void TMemo::Clear() {
+    if (Lines->update_depth_ > 0) {
+        Lines->pending_.clear();
+        Lines->replace_ = true;
+    } else {
+        memo_->clear();
+    }
+}
 
 QString TMemo::Text() const { return memo_->toPlainText(); }
 

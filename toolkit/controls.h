@@ -130,15 +130,18 @@ public:
     int Count() const;
     // Between the two, added lines are collected and reach the memo in one
     // go at EndUpdate: a long listing lays the memo out once, not per line.
+    // A memo cleared between the two gets its new text in one replacement.
     void BeginUpdate();
     void EndUpdate();
 
 private:
+    friend class TMemo;
     void Append(const QString& text);
 
     TMemo& memo_;
     int update_depth_ = 0;
     QStringList pending_;
+    bool replace_ = false;  // cleared during the update
 };
 
 // A multi-line text box.

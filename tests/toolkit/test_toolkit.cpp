@@ -457,6 +457,33 @@ void ToolkitTest::MemoLinesInOneUpdate() {
     form.Memo1->Lines->Add(QStringLiteral("three"));
     QCOMPARE(form.Memo1->Text(), QStringLiteral("one\ntwo\nthree"));
     QCOMPARE(form.Memo1->Lines->Count(), 3);
+    // Cleared inside an update: the new lines replace all the old ones.
+    const struct {
+        int line;
+        QStringList added;
+    } rows[] = {
+        {__LINE__, {QStringLiteral("#define QR_WIDTH 21"), QStringLiteral("uchar qr[56]={0};")}},
+        {__LINE__, {QString()}},
+        {__LINE__, {}},
+    };
+    for (const auto& row : rows) {
+        const QString context = QStringLiteral("row at line %1").arg(row.line);
+        form.Memo1->SetText(QStringLiteral("(C Data)\ntyped by the user"));
+        form.Memo1->Lines->BeginUpdate();
+        form.Memo1->Clear();
+        for (const QString& line : row.added)
+            form.Memo1->Lines->Add(line);
+        QVERIFY2(form.Memo1->Lines->Count() == row.added.size(), qPrintable(context));
+        form.Memo1->Lines->EndUpdate();
+        QVERIFY2(form.Memo1->Text() == row.added.join(QLatin1Char('\n')), qPrintable(context + QStringLiteral(": ") + form.Memo1->Text()));
+    }
+    // An empty line added alone is still a line.
+    form.Memo1->Clear();
+    form.Memo1->Lines->Add(QStringLiteral("one"));
+    form.Memo1->Lines->BeginUpdate();
+    form.Memo1->Lines->Add(QString());
+    form.Memo1->Lines->EndUpdate();
+    QCOMPARE(form.Memo1->Lines->Count(), 2);
 }
 
 void ToolkitTest::NarrowLabelElidesTheMiddleButKeepsItsCaption() {
