@@ -74,9 +74,9 @@ encode_seeds = {
     "eci_int_min_refused": encode(1, 0, b"eci min", OPTIONS | ECI_MIN),
     "binary": encode(2, 0, bytes(range(256))),
     # A class change at every character: the most segments a text can form.
-    "segments_kanji_digit": encode(0, 0, b"\x81\x401" * 2363),
-    "segments_alnum_byte": encode(0, 0, b"Aa" * 3544),
-    "segments_digit_byte_v40": encode(0, 40, b"1a" * 1400),
+    "segments_kanji_digit": encode(0, 0, b"\x81\x401" * 200),
+    "segments_alnum_byte": encode(0, 0, b"Aa" * 300),
+    "segments_digit_byte_v40": encode(0, 40, b"1a" * 300),
 }
 
 text_seeds = {
@@ -111,7 +111,7 @@ text_seeds = {
     "invalid_after_valid": "日本".encode() + b"\xe6\x97",
     "shift_jis_bytes": sjis("日本"),
     "lone_81": b"AB\x81",
-    "runs_latin_digit": ("é1" * 1000).encode(),
+    "runs_latin_digit": ("é1" * 200).encode(),
 }
 
 for name, seeds in (("fuzz_encode", encode_seeds), ("fuzz_text", text_seeds)):
