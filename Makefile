@@ -46,4 +46,4 @@ bench: build
 	@$(BUILD)/bin/gridlet-bench
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
