@@ -4,7 +4,9 @@
 // bytes (N numeric, A alphanumeric, B byte, K Kanji), blank-separated.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -239,6 +241,252 @@ TEST_F(Segments, EciHeaderIsCountedInTheFit) {
     EXPECT_EQ(qr_bit_count, 1460 + 12);  // 1452 + 12 bits overfill version 9-M
     EXPECT_EQ(qr_find_version(0, bytes("HELLO"), 5, lengths, modes, stream), 1);
     EXPECT_EQ(qr_bit_count, 41 + 12);
+}
+
+// ---- The merge passes against their plain form --------------------------
+
+// The merge passes as first written: every removal moves the entries behind
+// it down by one place. Slow on many runs, but a direct reading of the rules,
+// which the passes in the encoder must follow decision for decision.
+struct ReferenceList {
+    int32_t lengths[QR_MAX_SEGMENTS];
+    uint8_t modes[QR_MAX_SEGMENTS];
+    int count;
+};
+
+void reference_remove(ReferenceList &list, int index) {
+    for (int k = index; k < list.count - 1; k++) {
+        list.lengths[k] = list.lengths[k + 1];
+        list.modes[k] = list.modes[k + 1];
+    }
+    list.count--;
+}
+
+void reference_merge_alnum(int group, ReferenceList &list) {
+    int32_t *lengths = list.lengths;
+    uint8_t *modes = list.modes;
+    int i = 0;
+    while (i < list.count - 1) {
+        uint8_t m1 = modes[i];
+        uint8_t m2 = modes[i + 1];
+        int l1 = lengths[i];
+        int l2 = lengths[i + 1];
+        int numeric_and_alnum = (m1 == QR_MODE_NUMERIC && m2 == QR_MODE_ALNUM) ||
+                                (m1 == QR_MODE_ALNUM && m2 == QR_MODE_NUMERIC);
+        if (!numeric_and_alnum) {
+            i++;
+            continue;
+        }
+        int separate = qr_segment_bits(m1, l1, group) + qr_segment_bits(m2, l2, group);
+        int merged = qr_segment_bits(QR_MODE_ALNUM, l1 + l2, group);
+        if (merged >= separate) {
+            i++;
+            continue;
+        }
+        int preceding_byte = 0;
+        if (i >= 1 && modes[i - 1] == QR_MODE_BYTE) {
+            int l0 = lengths[i - 1];
+            preceding_byte = qr_segment_bits(QR_MODE_BYTE, l0 + l1, group) +
+                                 qr_segment_bits(m2, l2, group) <=
+                             qr_segment_bits(QR_MODE_BYTE, l0, group) + merged;
+        }
+        int following_byte = 0;
+        if (i + 2 < list.count && modes[i + 2] == QR_MODE_BYTE) {
+            int l3 = lengths[i + 2];
+            following_byte = qr_segment_bits(m1, l1, group) +
+                                 qr_segment_bits(QR_MODE_BYTE, l2 + l3, group) <=
+                             qr_segment_bits(QR_MODE_BYTE, l3, group) + merged;
+        }
+        if (preceding_byte) {
+            lengths[i - 1] += l1;
+            reference_remove(list, i);
+        } else if (following_byte) {
+            modes[i + 1] = QR_MODE_BYTE;
+            lengths[i + 1] = l2 + lengths[i + 2];
+            reference_remove(list, i + 2);
+        } else {
+            if (i + 2 < list.count && modes[i + 2] == QR_MODE_ALNUM) {
+                lengths[i + 1] += lengths[i + 2];
+                reference_remove(list, i + 2);
+            }
+            modes[i] = QR_MODE_ALNUM;
+            lengths[i] += lengths[i + 1];
+            reference_remove(list, i + 1);
+        }
+    }
+}
+
+void reference_merge_bytes(int group, ReferenceList &list) {
+    int32_t *lengths = list.lengths;
+    uint8_t *modes = list.modes;
+    int header = qr_count_bits[QR_MODE_BYTE][group] + 4;
+    int i = 0;
+    while (i < list.count - 1) {
+        int separate = qr_segment_bits(modes[i], lengths[i], group) +
+                       qr_segment_bits(modes[i + 1], lengths[i + 1], group);
+        int merged = qr_segment_bits(QR_MODE_BYTE, lengths[i] + lengths[i + 1], group);
+        if (i >= 1 && modes[i - 1] == QR_MODE_BYTE) {
+            merged -= header;
+        }
+        if (i + 2 < list.count && modes[i + 2] == QR_MODE_BYTE) {
+            merged -= header;
+        }
+        if (merged >= separate) {
+            i++;
+            continue;
+        }
+        if (i >= 1 && modes[i - 1] == QR_MODE_BYTE) {
+            lengths[i - 1] += lengths[i];
+            reference_remove(list, i);
+            i--;
+        }
+        if (i + 2 < list.count && modes[i + 2] == QR_MODE_BYTE) {
+            lengths[i + 1] += lengths[i + 2];
+            reference_remove(list, i + 2);
+        }
+        modes[i] = QR_MODE_BYTE;
+        lengths[i] += lengths[i + 1];
+        reference_remove(list, i + 1);
+        if (i >= 1) {
+            i--;
+        }
+    }
+}
+
+ReferenceList reference;
+
+void copy_to_reference() {
+    reference.count = qr_segment_count;
+    for (int j = 0; j < qr_segment_count; j++) {
+        reference.lengths[j] = lengths[j];
+        reference.modes[j] = modes[j];
+    }
+}
+
+// The first entry where the encoder's list and the reference differ, or an
+// empty string when they agree in count and in every entry.
+std::string first_difference() {
+    if (qr_segment_count != reference.count) {
+        return "count " + std::to_string(qr_segment_count) + " != " +
+               std::to_string(reference.count);
+    }
+    for (int j = 0; j < reference.count; j++) {
+        if (modes[j] != reference.modes[j] || lengths[j] != reference.lengths[j]) {
+            return "entry " + std::to_string(j) + ": " + "NABK"[modes[j] & 3] +
+                   std::to_string(lengths[j]) + " != " + "NABK"[reference.modes[j] & 3] +
+                   std::to_string(reference.lengths[j]);
+        }
+    }
+    return "";
+}
+
+std::string as_hex(const std::string &text) {
+    std::string hex;
+    char digits[3];
+    for (unsigned char c : text) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        hex += digits;
+    }
+    return hex;
+}
+
+// A text of many short runs: each run takes one character class and, mostly,
+// one to three characters, so that merges meet, cascade and step back.
+std::string random_text(std::mt19937 &random, int length) {
+    static const char punctuation[] = " $%*+-./:";
+    std::string text;
+    while (length_of(text) < length) {
+        int kind = static_cast<int>(random() % 6);
+        int run = random() % 8 == 0 ? 1 + static_cast<int>(random() % 40)
+                                    : 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < run && length_of(text) < length; k++) {
+            switch (kind) {
+            case 0:
+                text += static_cast<char>('0' + random() % 10);
+                break;
+            case 1:
+                text += static_cast<char>('A' + random() % 26);
+                break;
+            case 2:
+                text += punctuation[random() % (sizeof punctuation - 1)];
+                break;
+            case 3:
+                text += static_cast<char>('a' + random() % 26);
+                break;
+            case 4: {
+                // A Kanji pair: a first byte of either range, then a second.
+                unsigned first = random() % 2 == 0 ? 0x81 + random() % (0x9F - 0x81 + 1)
+                                                   : 0xE0 + random() % (0xEB - 0xE0 + 1);
+                text += static_cast<char>(first);
+                text += static_cast<char>(0x40 + random() % (0xFC - 0x40 + 1));
+                break;
+            }
+            default:
+                text += static_cast<char>(0x80 + random() % 0x80);
+                break;
+            }
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+TEST_F(Segments, MergePassesMatchTheirPlainFormOnRandomTexts) {
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 3000; round++) {
+        // Mostly short texts, some of a few hundred bytes, a few of thousands.
+        int bucket = static_cast<int>(random() % 20);
+        int length = bucket < 14   ? 1 + static_cast<int>(random() % 40)
+                     : bucket < 19 ? 41 + static_cast<int>(random() % 600)
+                                   : 641 + static_cast<int>(random() % 3400);
+        std::string text = random_text(random, length);
+        for (int group = 0; group <= 2; group++) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", group " << group
+                                            << ", text " << as_hex(text));
+            qr_classify(bytes(text), length_of(text), lengths, modes);
+            ASSERT_GT(qr_segment_count, 0);
+            copy_to_reference();
+            qr_merge_alnum(group, lengths, modes);
+            reference_merge_alnum(group, reference);
+            ASSERT_EQ(first_difference(), "") << "after the alphanumeric merge pass";
+            qr_merge_bytes(group, lengths, modes);
+            reference_merge_bytes(group, reference);
+            ASSERT_EQ(first_difference(), "") << "after the byte merge pass";
+        }
+    }
+}
+
+TEST_F(Segments, MergePassesMatchTheirPlainFormOnAlternatingClasses) {
+    // Texts that change class at every byte make the most runs; each one is
+    // checked whole and at lengths around where the merges change course.
+    struct Case {
+        int line;
+        std::string unit;
+        int repeats;
+    };
+    const Case cases[] = {
+        {__LINE__, "a1", 1400}, {__LINE__, "1A", 2148}, {__LINE__, "a1B", 900},
+        {__LINE__, "A1", 3544}, {__LINE__, "1a", 3544}, {__LINE__, "a:1", 600},
+        {__LINE__, "\x81\x40" "1", 1200}, {__LINE__, "\x81\x40" "a", 1200},
+        {__LINE__, "00a", 1000}, {__LINE__, "ab1", 1000},
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        for (int k = 0; k < c.repeats; k++) {
+            text += c.unit;
+        }
+        for (int group = 0; group <= 2; group++) {
+            SCOPED_TRACE(testing::Message() << "line " << c.line << ", group " << group);
+            qr_classify(bytes(text), length_of(text), lengths, modes);
+            copy_to_reference();
+            qr_merge_alnum(group, lengths, modes);
+            reference_merge_alnum(group, reference);
+            ASSERT_EQ(first_difference(), "") << "after the alphanumeric merge pass";
+            qr_merge_bytes(group, lengths, modes);
+            reference_merge_bytes(group, reference);
+            ASSERT_EQ(first_difference(), "") << "after the byte merge pass";
+        }
+    }
 }
 
 // ---- Sample vectors ------------------------------------------------------
