@@ -51,6 +51,45 @@ void BM_Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_Encode)->ArgsProduct({{1, 10, 25, 40}, {QR_LEVEL_L, QR_LEVEL_M, QR_LEVEL_Q, QR_LEVEL_H}});
 
+// Texts that change character class at almost every byte form one run per
+// byte or two, the most work for the merge passes; a long lower-case hex
+// string (a key or a hash) is the realistic case. Level L, so both reach
+// version 40.
+std::string repeated_a1() {
+    std::string text;
+    for (int k = 0; k < 1400; ++k) text += "a1";
+    return text;
+}
+
+std::string lower_case_hex() {
+    std::mt19937 random(16);
+    std::string text;
+    for (int k = 0; k < 2900; ++k) text += "0123456789abcdef"[random() % 16];
+    return text;
+}
+
+void encode_many_runs(benchmark::State& state, const std::string& text) {
+    unsigned char bitmap[QR_BITMAP_BYTES];
+    const int length = static_cast<int>(text.size());
+    if (qr_encode(QR_LEVEL_L, 0, text.data(), length, bitmap) < 0) {
+        state.SkipWithError("the text fits no symbol");
+        return;
+    }
+    for (auto _ : state) {
+        const int width = qr_encode(QR_LEVEL_L, 0, text.data(), length, bitmap);
+        benchmark::DoNotOptimize(width);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes, width " +
+                   std::to_string(qr_encode(QR_LEVEL_L, 0, text.data(), length, bitmap)));
+}
+
+void BM_EncodeManyRuns_A1x1400(benchmark::State& state) { encode_many_runs(state, repeated_a1()); }
+BENCHMARK(BM_EncodeManyRuns_A1x1400)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeManyRuns_LowerHex2900(benchmark::State& state) { encode_many_runs(state, lower_case_hex()); }
+BENCHMARK(BM_EncodeManyRuns_LowerHex2900)->Unit(benchmark::kMillisecond);
+
 // The matrix stage at version 40 over random codewords, either choosing the
 // mask (eight rounds of masking and scoring) or given one; the difference is
 // the cost of the choice.
