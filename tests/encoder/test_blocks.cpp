@@ -5,23 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "encoder_test_helpers.h"
 #include "qr_internal.h"
 
 namespace {
 
-std::vector<uint8_t> hex_bytes(const char *text) {
-    std::vector<uint8_t> bytes;
-    std::string digits;
-    for (const char *c = text; *c; c++) {
-        if (*c != ' ') {
-            digits += *c;
-        }
-    }
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        bytes.push_back((uint8_t)std::stoi(digits.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
+using encoder_test::hex_bytes;
 
 uint8_t gf_multiply(uint8_t a, uint8_t b) {
     if (a == 0 || b == 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder_test_helpers.h"
 #include "qr_internal.h"
 
 namespace {
@@ -19,18 +20,7 @@ int module_at(const uint8_t *bits, int w, int x, int y) {
     return (bits[n / 8] >> (7 - n % 8)) & 1;
 }
 
-int mask_condition(int mask, int i, int j) {
-    switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
-    }
-}
+using encoder_test::mask_condition;
 
 // The codeword sequence read from the bitmap of the last successful call:
 // data modules in walk order (column pairs from the right, column 6 left
@@ -65,19 +55,7 @@ std::vector<uint8_t> read_codewords(const uint8_t *bits) {
     return codewords;
 }
 
-std::vector<uint8_t> hex_bytes(const char *text) {
-    std::vector<uint8_t> bytes;
-    std::string digits;
-    for (const char *c = text; *c; c++) {
-        if (*c != ' ') {
-            digits += *c;
-        }
-    }
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        bytes.push_back((uint8_t)std::stoi(digits.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
+using encoder_test::hex_bytes;
 
 int nonzero_bytes(const uint8_t *bits, int from) {
     int count = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder_test_helpers.h"
 #include "qr_internal.h"
 
 namespace {
@@ -209,18 +210,7 @@ TEST(FormatInformation, WordsInBothCopies) {
 
 TEST(Masking, ConditionsBitZeroAndRemainderModules) {
     // Mask conditions with i the row and j the column.
-    auto condition = [](int mask, int i, int j) {
-        switch (mask) {
-        case 0: return (i + j) % 2 == 0;
-        case 1: return i % 2 == 0;
-        case 2: return j % 3 == 0;
-        case 3: return (i + j) % 3 == 0;
-        case 4: return (i / 2 + j / 3) % 2 == 0;
-        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-        default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
-        }
-    };
+    const auto condition = encoder_test::mask_condition;
     std::mt19937 random(99);
     for (int version : {40, 2}) {  // version 2 (last) has 7 remainder modules
         SCOPED_TRACE(testing::Message() << "version " << version);

@@ -1,0 +1,40 @@
+// Helpers shared by the encoder's tests: hex fixtures, and the mask
+// conditions written out plainly as an independent reference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace encoder_test {
+
+// Bytes from hexadecimal digits; blanks between them are ignored.
+inline std::vector<uint8_t> hex_bytes(const char *text) {
+    std::vector<uint8_t> bytes;
+    std::string digits;
+    for (const char *c = text; *c; c++) {
+        if (*c != ' ') {
+            digits += *c;
+        }
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back((uint8_t)std::stoi(digits.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// 1 when mask pattern `mask` inverts the module in row i, column j.
+inline int mask_condition(int mask, int i, int j) {
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+    }
+}
+
+}  // namespace encoder_test
