@@ -3,14 +3,34 @@
 // say so, and the smallest version that holds the written stream is found.
 #include "qr_internal.h"
 
-// Removes entry `index` of both segment arrays by moving the entries behind
-// it down by one; entries at and beyond the new qr_segment_count are stale.
-static void qr_remove_segment(int index, int32_t *lengths, uint8_t *modes) {
-    for (int k = index; k < qr_segment_count - 1; k++) {
-        lengths[k] = lengths[k + 1];
-        modes[k] = modes[k + 1];
-    }
-    qr_segment_count--;
+// The merge passes work on the segment list as a gap buffer over the two
+// arrays, so that taking out a neighbour of the current pair and stepping to
+// the next or the previous pair cost one move each instead of moving every
+// later entry: with the pass at pair (i, i + 1), segments 0 to i sit at
+// indices 0 to front - 1 and segments i + 1 onwards at back to end - 1,
+// where end is the count on entry. The entries of the gap, front to
+// back - 1, are stale. A removal only widens the gap, so back never falls
+// behind front. A pass ends when the pair has no second segment, back =
+// end: the whole list then stands at 0 to front - 1, where the writing stage
+// reads it. Each step either moves on by one pair or removes a segment and
+// steps back no more pairs than it removed, so a pass takes a number of
+// steps linear in the number of runs, each of constant cost.
+
+// Steps the pass on to the next pair: segment i + 1 joins the front part.
+static void qr_gap_step_forward(int *front, int *back, int32_t *lengths, uint8_t *modes) {
+    lengths[*front] = lengths[*back];
+    modes[*front] = modes[*back];
+    (*front)++;
+    (*back)++;
+}
+
+// Steps the pass back to the previous pair: segment i joins the back part.
+// Needs front >= 2, so that a segment i - 1 is left to stand at the front.
+static void qr_gap_step_back(int *front, int *back, int32_t *lengths, uint8_t *modes) {
+    (*front)--;
+    (*back)--;
+    lengths[*back] = lengths[*front];
+    modes[*back] = modes[*front];
 }
 
 // The header of one byte segment in `group`: mode and count indicator.
@@ -53,98 +73,146 @@ void qr_classify(const uint8_t *text, int length, int32_t *lengths, uint8_t *mod
     qr_segment_count++;
 }
 
+// The alphanumeric merge pass. With pair (i, i + 1) of one numeric and one
+// alphanumeric segment whose merge into one alphanumeric segment is strictly
+// shorter, it either moves segment i into a byte segment i - 1, or moves
+// segment i + 1 into a byte segment i + 2 (each when that is no longer, a
+// tie favouring the byte segment), or else merges the pair, with an
+// alphanumeric segment i + 2, into one alphanumeric segment; then it looks at
+// the pair now at i again. Any other pair, or one not worth merging, steps
+// it on to i + 1. The pass ends when no pair is left.
+//
+// On entry the arrays hold qr_segment_count (at least 0) segments at 0 to
+// qr_segment_count - 1; on return they hold the merged list there and
+// qr_segment_count is its length. Reads the costs of version group `group`.
 void qr_merge_alnum(int group, int32_t *lengths, uint8_t *modes) {
-    int i = 0;
-    while (i < qr_segment_count - 1) {
-        uint8_t m1 = modes[i];
-        uint8_t m2 = modes[i + 1];
-        int l1 = lengths[i];
-        int l2 = lengths[i + 1];
+    int end = qr_segment_count;
+    if (end < 2) {
+        return;  // no pair to look at
+    }
+    int front = 1;  // segment i, the pair's first, is at front - 1
+    int back = 1;   // segment i + 1, the pair's second, is at back
+    while (back < end) {
+        int first = front - 1;
+        uint8_t m1 = modes[first];
+        uint8_t m2 = modes[back];
+        int l1 = lengths[first];
+        int l2 = lengths[back];
         int numeric_and_alnum = (m1 == QR_MODE_NUMERIC && m2 == QR_MODE_ALNUM) ||
                                 (m1 == QR_MODE_ALNUM && m2 == QR_MODE_NUMERIC);
         if (!numeric_and_alnum) {
-            i++;
+            qr_gap_step_forward(&front, &back, lengths, modes);
             continue;
         }
         int separate = qr_segment_bits(m1, l1, group) + qr_segment_bits(m2, l2, group);
         int merged = qr_segment_bits(QR_MODE_ALNUM, l1 + l2, group);
         if (merged >= separate) {
-            i++;
+            qr_gap_step_forward(&front, &back, lengths, modes);
             continue;
         }
         // Joining one of the pair to a neighbouring byte segment may beat
         // the alphanumeric merge; a tie favours the byte segment.
+        int has_preceding = front >= 2;      // segment i - 1, at front - 2
+        int has_following = back + 1 < end;  // segment i + 2, at back + 1
         int preceding_byte = 0;
-        if (i >= 1 && modes[i - 1] == QR_MODE_BYTE) {
-            int l0 = lengths[i - 1];
+        if (has_preceding && modes[front - 2] == QR_MODE_BYTE) {
+            int l0 = lengths[front - 2];
             preceding_byte = qr_segment_bits(QR_MODE_BYTE, l0 + l1, group) +
                                  qr_segment_bits(m2, l2, group) <=
                              qr_segment_bits(QR_MODE_BYTE, l0, group) + merged;
         }
         int following_byte = 0;
-        if (i + 2 < qr_segment_count && modes[i + 2] == QR_MODE_BYTE) {
-            int l3 = lengths[i + 2];
+        if (has_following && modes[back + 1] == QR_MODE_BYTE) {
+            int l3 = lengths[back + 1];
             following_byte = qr_segment_bits(m1, l1, group) +
                                  qr_segment_bits(QR_MODE_BYTE, l2 + l3, group) <=
                              qr_segment_bits(QR_MODE_BYTE, l3, group) + merged;
         }
         // i stays: the pair now at i is examined next.
         if (preceding_byte) {
-            lengths[i - 1] += l1;
-            qr_remove_segment(i, lengths, modes);
+            // Segment i goes into segment i - 1; segment i + 1 becomes
+            // segment i, and the one after it the pair's second.
+            lengths[front - 2] += l1;
+            front--;
+            qr_gap_step_forward(&front, &back, lengths, modes);
         } else if (following_byte) {
-            modes[i + 1] = QR_MODE_BYTE;
-            lengths[i + 1] = l2 + lengths[i + 2];
-            qr_remove_segment(i + 2, lengths, modes);
+            // Segment i + 1 goes into the byte segment behind it, which
+            // takes its place as segment i + 1.
+            lengths[back + 1] += l2;
+            back++;
         } else {
             // The merged segment also swallows an alphanumeric segment
-            // that follows the pair.
-            if (i + 2 < qr_segment_count && modes[i + 2] == QR_MODE_ALNUM) {
-                lengths[i + 1] += lengths[i + 2];
-                qr_remove_segment(i + 2, lengths, modes);
+            // that follows the pair: segment i + 1 takes it in first.
+            if (has_following && modes[back + 1] == QR_MODE_ALNUM) {
+                lengths[back + 1] += l2;
+                modes[back + 1] = m2;
+                back++;
             }
-            modes[i] = QR_MODE_ALNUM;
-            lengths[i] += lengths[i + 1];
-            qr_remove_segment(i + 1, lengths, modes);
+            modes[first] = QR_MODE_ALNUM;
+            lengths[first] += lengths[back];
+            back++;
         }
     }
+    qr_segment_count = front;  // back = end: the list is all at the front
 }
 
+// The byte merge pass. With pair (i, i + 1), whatever their modes, it merges
+// the pair into one byte segment when that is strictly shorter, counting the
+// header saved by joining a byte segment i - 1 and one at i + 2 as well; the
+// new byte segment takes in those neighbours, and the pass goes on with the
+// pair of the segment before it and itself (or, when it is the first
+// segment, itself and the next). A pair not worth merging steps it on to
+// i + 1. The pass ends when no pair is left.
+//
+// On entry the arrays hold qr_segment_count (at least 0) segments at 0 to
+// qr_segment_count - 1; on return they hold the merged list there and
+// qr_segment_count is its length. Reads the costs of version group `group`.
 void qr_merge_bytes(int group, int32_t *lengths, uint8_t *modes) {
     int header = qr_byte_header_bits(group);
-    int i = 0;
-    while (i < qr_segment_count - 1) {
-        int separate = qr_segment_bits(modes[i], lengths[i], group) +
-                       qr_segment_bits(modes[i + 1], lengths[i + 1], group);
+    int end = qr_segment_count;
+    if (end < 2) {
+        return;  // no pair to look at
+    }
+    int front = 1;  // segment i, the pair's first, is at front - 1
+    int back = 1;   // segment i + 1, the pair's second, is at back
+    while (back < end) {
+        int separate = qr_segment_bits(modes[front - 1], lengths[front - 1], group) +
+                       qr_segment_bits(modes[back], lengths[back], group);
         // A byte neighbour would be joined as well, which saves its header.
-        int merged = qr_segment_bits(QR_MODE_BYTE, lengths[i] + lengths[i + 1], group);
-        if (i >= 1 && modes[i - 1] == QR_MODE_BYTE) {
+        int preceding_byte = front >= 2 && modes[front - 2] == QR_MODE_BYTE;
+        int following_byte = back + 1 < end && modes[back + 1] == QR_MODE_BYTE;
+        int merged = qr_segment_bits(QR_MODE_BYTE, lengths[front - 1] + lengths[back], group);
+        if (preceding_byte) {
             merged -= header;
         }
-        if (i + 2 < qr_segment_count && modes[i + 2] == QR_MODE_BYTE) {
+        if (following_byte) {
             merged -= header;
         }
         if (merged >= separate) {
-            i++;
+            qr_gap_step_forward(&front, &back, lengths, modes);
             continue;
         }
-        if (i >= 1 && modes[i - 1] == QR_MODE_BYTE) {
-            lengths[i - 1] += lengths[i];
-            qr_remove_segment(i, lengths, modes);
-            i--;  // the pair's second segment is now at i + 1
+        if (preceding_byte) {
+            // Segment i goes into segment i - 1, which becomes segment i;
+            // the pair's second segment stays segment i + 1.
+            lengths[front - 2] += lengths[front - 1];
+            front--;
         }
-        if (i + 2 < qr_segment_count && modes[i + 2] == QR_MODE_BYTE) {
-            lengths[i + 1] += lengths[i + 2];
-            qr_remove_segment(i + 2, lengths, modes);
+        if (following_byte) {
+            // Segment i + 1 takes in the byte segment behind it.
+            lengths[back + 1] += lengths[back];
+            modes[back + 1] = modes[back];
+            back++;
         }
-        modes[i] = QR_MODE_BYTE;
-        lengths[i] += lengths[i + 1];
-        qr_remove_segment(i + 1, lengths, modes);
+        modes[front - 1] = QR_MODE_BYTE;
+        lengths[front - 1] += lengths[back];
+        back++;
         // Go on with the segment before the new byte segment, if any.
-        if (i >= 1) {
-            i--;
+        if (front >= 2) {
+            qr_gap_step_back(&front, &back, lengths, modes);
         }
     }
+    qr_segment_count = front;  // back = end: the list is all at the front
 }
 
 int qr_encode_source(const uint8_t *text, int length, int group,
