@@ -56,13 +56,24 @@ private:
 
 TCanvas::TCanvas(TFormSurface& surface) : surface_(surface) {}
 
-void TCanvas::FillRect(const TRect& rect) {
+QRect TCanvas::Clip(const TRect& rect) const {
     const int left = std::max(rect.Left, 0);
     const int top = std::max(rect.Top, 0);
     const int right = std::min(rect.Right, image_.width());
     const int bottom = std::min(rect.Bottom, image_.height());
     if (left >= right || top >= bottom)
+        return QRect();
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+    const QRect clipped = Clip(rect);
+    if (clipped.isEmpty())
         return;
+    const int left = clipped.left();
+    const int top = clipped.top();
+    const int right = left + clipped.width();
+    const int bottom = top + clipped.height();
     const QRgb color = ToQColor(Brush->Color).rgb();
     QRect changed;
     for (int y = top; y < bottom; ++y) {
@@ -86,13 +97,14 @@ void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
     const int target_height = rect.Bottom - rect.Top;
     if (image.isNull() || target_width <= 0 || target_height <= 0)
         return;
-    const QImage source = image.convertToFormat(QImage::Format_RGB32);
-    const int left = std::max(rect.Left, 0);
-    const int top = std::max(rect.Top, 0);
-    const int right = std::min(rect.Right, image_.width());
-    const int bottom = std::min(rect.Bottom, image_.height());
-    if (left >= right || top >= bottom)
+    const QRect clipped = Clip(rect);
+    if (clipped.isEmpty())
         return;
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    const int left = clipped.left();
+    const int top = clipped.top();
+    const int right = left + clipped.width();
+    const int bottom = top + clipped.height();
     // Nearest pixel of the image for each canvas column: whole blocks, the
     // same for every row.
     std::vector<int> source_column(size_t(right - left));

@@ -41,6 +41,8 @@ public:
     void Resize(int width, int height, TColor background);
 
 private:
+    // `rect` (right/bottom exclusive) within the canvas; empty when nothing is left.
+    QRect Clip(const TRect& rect) const;
     // Writes `count` pixels of `row` at (x, y) and widens `changed` to the
     // pixels that differ from what was there.
     void WriteRun(int x, int y, const QRgb* row, int count, QRect& changed);

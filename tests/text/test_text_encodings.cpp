@@ -5,20 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "text_test_helpers.h"
 #include "text_encodings.h"
 
 namespace gridlet {
 namespace {
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using text_test::hex;
 
 const char* name(Utf8Problem problem) {
     switch (problem) {

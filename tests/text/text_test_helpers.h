@@ -1,0 +1,20 @@
+// Helpers shared by the text module's tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gridlet::text_test {
+
+// Lower-case hexadecimal of `bytes`, for naming a failing input.
+inline std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace gridlet::text_test
