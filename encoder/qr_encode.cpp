@@ -8,14 +8,14 @@ static const uint8_t QR_PAD_FIRST = 0xEC;
 static const uint8_t QR_PAD_SECOND = 0x11;
 
 // The smaller of a and b (a when they are equal).
-int qr_min(int a, int b) {
+static int qr_min(int a, int b) {
     return b < a ? b : a;
 }
 
 // Flips bit `bit_number` (counted from 1, most significant bit of byte 0
 // first) of the packed bitmap when `dark` is not 0; on a cleared bitmap
 // visited once per bit, that sets the dark modules.
-void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap) {
+static void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap) {
     if (dark == 0) {
         return;
     }
@@ -61,17 +61,16 @@ static int qr_choose_version(int version, const uint8_t *text, int length,
     if (n == 0) {
         return 0;
     }
-    qr_found_version = qr_find_version(version, text, n, segment_lengths,
-                                       segment_modes, bit_stream);
-    if (qr_found_version == 0) {
+    int found = qr_find_version(version, text, n, segment_lengths, segment_modes, bit_stream);
+    if (found == 0) {
         return 0;
     }
     if (version == 0) {
-        return qr_found_version;
+        return found;
     }
     // A larger symbol than needed is made when asked for; a requested
     // version that is too small is never enlarged.
-    return qr_found_version <= version ? version : 0;
+    return found <= version ? version : 0;
 }
 
 // The pipeline over checked arguments and options, with the bitmap already
@@ -154,9 +153,9 @@ int qr_encode(int level, int version, const char *text, int length,
 }
 
 // The version search of qr_encode_with_options alone: the width that call
-// would return, or -1, without building a symbol. Sets qr_level, the options
-// and qr_found_version; leaves qr_mask, qr_version, qr_codeword_count and
-// qr_width as they were.
+// would return, or -1, without building a symbol. Sets qr_level and the
+// options; leaves qr_mask, qr_version, qr_codeword_count and qr_width as they
+// were.
 int qr_measure(int level, int version, const char *text, int length, int no_kanji,
                int eci) {
     if (!qr_arguments_valid(level, version, text) || !qr_eci_valid(eci)) {

@@ -78,7 +78,6 @@ extern int32_t qr_level;          /* level index of the current call */
 extern int32_t qr_mask;           /* mask pattern number, -1 = still to choose */
 extern int32_t qr_bit_count;      /* bits in the data bit stream, -1 after overflow */
 extern int32_t qr_segment_count;  /* segments in use */
-extern int32_t qr_found_version;  /* smallest fitting version, 0 for none */
 extern int32_t qr_version;        /* version in use */
 extern int32_t qr_codeword_count; /* total codewords of qr_version */
 extern int32_t qr_width;          /* 4 x qr_version + 17 */
@@ -158,9 +157,6 @@ void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
 /* ---- Module matrix and placement (qr_matrix.cpp) ------------------------ */
 
 void qr_set_function_patterns(uint8_t *matrix);
-void qr_set_finder(int x0, int y0, uint8_t *matrix);
-void qr_set_alignment(int xc, int yc, uint8_t *matrix);
-void qr_set_version_info(uint8_t *matrix);
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords);
 
 /* ---- Masking, penalty, format information (qr_mask.cpp) ----------------- */
@@ -179,14 +175,6 @@ int qr_penalty_runs(const uint8_t *matrix);         /* rule 1 */
 int qr_penalty_blocks(const uint8_t *matrix);       /* rule 2 */
 int qr_penalty_finder_like(const uint8_t *matrix);  /* rule 3 */
 int qr_penalty_balance(const uint8_t *matrix);      /* rule 4 */
-int qr_abs(int value);
-
-/* ---- Pipeline helpers (qr_encode.cpp) ----------------------------------- */
-
-int qr_min(int a, int b);
-/* Sets bit `bit_number` (counted from 1) of the packed bitmap by
- * exclusive-or when `dark` is not 0. */
-void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap);
 
 #ifdef __cplusplus
 }

@@ -9,7 +9,7 @@ static int qr_cell_dark(uint8_t cell) {
 }
 
 // The absolute value of `value`.
-int qr_abs(int value) {
+static int qr_abs(int value) {
     return value < 0 ? -value : value;
 }
 

@@ -12,7 +12,7 @@ static void qr_set_function_cell(int x, int y, int dark, uint8_t *matrix) {
 
 // Draws the 7 x 7 finder pattern with its top-left module at (x0, y0) from
 // qr_finder_rows: dark ring, light ring, dark 3 x 3 centre.
-void qr_set_finder(int x0, int y0, uint8_t *matrix) {
+static void qr_set_finder(int x0, int y0, uint8_t *matrix) {
     for (int i = 0; i < 7; i++) {
         for (int j = 0; j < 7; j++) {
             qr_set_function_cell(x0 + j, y0 + i, (qr_finder_rows[i] >> (6 - j)) & 1, matrix);
@@ -22,7 +22,7 @@ void qr_set_finder(int x0, int y0, uint8_t *matrix) {
 
 // Draws the 5 x 5 alignment pattern centred on (xc, yc), unless the centre is
 // already a function module (a finder corner). Only the centre is tested.
-void qr_set_alignment(int xc, int yc, uint8_t *matrix) {
+static void qr_set_alignment(int xc, int yc, uint8_t *matrix) {
     if (matrix[QR_MAX_MODULES * xc + yc] & QR_CELL_FUNCTION) {
         return;
     }
@@ -38,7 +38,7 @@ void qr_set_alignment(int xc, int yc, uint8_t *matrix) {
 // BCH(18,6) remainder, generator 0x1F25) as the 6 x 3 block above the
 // bottom-left finder and its transpose left of the top-right finder. Reads
 // qr_version and qr_width; does nothing below version 7.
-void qr_set_version_info(uint8_t *matrix) {
+static void qr_set_version_info(uint8_t *matrix) {
     if (qr_version < 7) {
         return;
     }
