@@ -105,10 +105,8 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
         pad = pad == QR_PAD_FIRST ? QR_PAD_SECOND : QR_PAD_FIRST;
     }
 
+    // Interleaving writes every one of the qr_codeword_count codewords.
     qr_codeword_count = qr_version_table[qr_version].total_codewords;
-    for (int i = 0; i < qr_codeword_count; i++) {
-        qr_codewords[i] = 0;
-    }
     qr_interleave_blocks(qr_bit_stream, qr_codewords, qr_rs_work);
 
     qr_width = 4 * qr_version + 17;
