@@ -53,6 +53,18 @@ std::string facts_comment(const Raster& raster, const SymbolFacts& facts) {
     return out;
 }
 
+// The rows padded to `row_bytes` whole bytes, as c_rows_text and xbm_text
+// write them: each byte's first pixel in its most significant bit when
+// `msb_left`, else in its least significant bit.
+std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (raster.at(x, y))
+                bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |= 1 << (msb_left ? 7 - x % 8 : x % 8);
+    return bytes;
+}
+
 // ---- Reading back --------------------------------------------------------
 
 // A small scanner over the texts we write. The comment in front, which
@@ -281,10 +293,7 @@ std::string c_listing_text(const Raster& raster, std::string_view name) {
 
 std::string c_rows_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
     const int row_bytes = (raster.width + 7) / 8;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
-    for (int y = 0; y < raster.height; ++y)
-        for (int x = 0; x < raster.width; ++x)
-            if (raster.at(x, y)) bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |= 0x80 >> (x % 8);
+    const std::vector<std::uint8_t> bytes = padded_rows(raster, row_bytes, true);
     std::string out = facts_comment(raster, facts);
     out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
            " bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n */\n";
@@ -318,10 +327,7 @@ std::string c_pages_text(const Raster& raster, std::string_view name, const Symb
 
 std::string xbm_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
     const int row_bytes = (raster.width + 7) / 8;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
-    for (int y = 0; y < raster.height; ++y)
-        for (int x = 0; x < raster.width; ++x)
-            if (raster.at(x, y)) bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |= 1 << (x % 8);
+    const std::vector<std::uint8_t> bytes = padded_rows(raster, row_bytes, false);
     std::string out = facts_comment(raster, facts);
     out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
            " bytes: rows from the top, padded to whole bytes, least significant bit leftmost\n */\n";
