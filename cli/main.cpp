@@ -124,28 +124,23 @@ std::optional<int> parse_number(const char* text, int low, int high) {
     return value;
 }
 
+// The layouts by their names after -t.
+constexpr struct {
+    const char* name;
+    Layout layout;
+} layout_names[] = {{"c", Layout::c},     {"c-rows", Layout::c_rows}, {"c-pages", Layout::c_pages},
+                    {"xbm", Layout::xbm}, {"png", Layout::png},       {"svg", Layout::svg},
+                    {"utf8", Layout::utf8}};
+
 std::optional<Layout> parse_layout(std::string_view name) {
-    const struct {
-        std::string_view name;
-        Layout layout;
-    } layouts[] = {{"c", Layout::c},     {"c-rows", Layout::c_rows}, {"c-pages", Layout::c_pages},
-                   {"xbm", Layout::xbm}, {"png", Layout::png},       {"svg", Layout::svg},
-                   {"utf8", Layout::utf8}};
-    for (const auto& entry : layouts)
+    for (const auto& entry : layout_names)
         if (entry.name == name) return entry.layout;
     return std::nullopt;
 }
 
 const char* layout_name(Layout layout) {
-    switch (layout) {
-        case Layout::c: return "c";
-        case Layout::c_rows: return "c-rows";
-        case Layout::c_pages: return "c-pages";
-        case Layout::xbm: return "xbm";
-        case Layout::png: return "png";
-        case Layout::svg: return "svg";
-        case Layout::utf8: return "utf8";
-    }
+    for (const auto& entry : layout_names)
+        if (entry.layout == layout) return entry.name;
     return "?";
 }
 
