@@ -1,4 +1,4 @@
-// Helpers shared by the encoder's tests: hex fixtures, and the mask
+// Helpers shared by the encoder's tests: hex fixtures and names, and the mask
 // conditions written out plainly as an independent reference.
 #pragma once
 
@@ -9,18 +9,34 @@
 namespace encoder_test {
 
 // Bytes from hexadecimal digits; blanks between them are ignored.
-inline std::vector<uint8_t> hex_bytes(const char *text) {
+inline std::vector<uint8_t> hex_bytes(const std::string &text) {
     std::vector<uint8_t> bytes;
     std::string digits;
-    for (const char *c = text; *c; c++) {
-        if (*c != ' ') {
-            digits += *c;
+    for (char c : text) {
+        if (c != ' ') {
+            digits += c;
         }
     }
     for (size_t i = 0; i + 1 < digits.size(); i += 2) {
         bytes.push_back((uint8_t)std::stoi(digits.substr(i, 2), nullptr, 16));
     }
     return bytes;
+}
+
+// Lower-case hexadecimal of `count` bytes, for comparing whole buffers and
+// naming a failing input.
+inline std::string hex_text(const uint8_t *bytes, size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < count; i++) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
+    }
+    return hex;
+}
+
+inline std::string hex_text(const std::string &bytes) {
+    return hex_text(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 }
 
 // 1 when mask pattern `mask` inverts the module in row i, column j.

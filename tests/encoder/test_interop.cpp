@@ -4,7 +4,6 @@
 // only as large as the data needs and every data module carries data.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "encoder_test_helpers.h"
 #include "qr_encode.h"
 
 namespace {
@@ -146,15 +146,7 @@ Payload make_payload(Mode mode, int count, std::mt19937& random) {
     return payload;
 }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02x", c);
-        out += buffer;
-    }
-    return out;
-}
+using encoder_test::hex_text;
 
 int width_of(int version) { return 4 * version + 17; }
 
@@ -186,7 +178,7 @@ void expect_decoders_read(const unsigned char* bitmap, int width, const Payload&
             continue;
         }
         if (decoded->bytes != payload.bytes)
-            ADD_FAILURE() << reader.name << " read bytes " << hex(decoded->bytes) << "; " << what;
+            ADD_FAILURE() << reader.name << " read bytes " << hex_text(decoded->bytes) << "; " << what;
         if (payload.text_utf8 && decoded->text_utf8 != *payload.text_utf8)
             ADD_FAILURE() << reader.name << " read text \"" << decoded->text_utf8 << "\", expected \""
                           << *payload.text_utf8 << "\"; " << what;
@@ -195,7 +187,7 @@ void expect_decoders_read(const unsigned char* bitmap, int width, const Payload&
 
 std::string describe(int level, int version, Mode mode, const std::string& bytes) {
     return std::string("level ") + kLevelNames[level] + ", version " + std::to_string(version) + ", " +
-           mode_name(mode) + ", " + std::to_string(bytes.size()) + " bytes: " + hex(bytes);
+           mode_name(mode) + ", " + std::to_string(bytes.size()) + " bytes: " + hex_text(bytes);
 }
 
 // The mixed payload of `version`: the longest prefix of a random mixed text
@@ -301,7 +293,7 @@ TEST(InteropPayloads, ReadBackExactlyAtEveryLevel) {
     for (const Row& row : rows) {
         for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level) {
             const std::string what = "row at line " + std::to_string(row.line) + ", level " +
-                                     kLevelNames[level] + ", input " + hex(row.bytes);
+                                     kLevelNames[level] + ", input " + hex_text(row.bytes);
             const int width = encode(level, 0, row.bytes, bitmap);
             ASSERT_GE(width, 21) << what;
             expect_decoders_read(bitmap, width, Payload{row.bytes, row.text_utf8}, what);
@@ -328,7 +320,7 @@ TEST(InteropEci, Utf8TextReadsBackAsTheSameText) {
     for (const Row& row : rows) {
         for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level) {
             const std::string what = "row at line " + std::to_string(row.line) + ", level " +
-                                     kLevelNames[level] + ", input " + hex(row.text);
+                                     kLevelNames[level] + ", input " + hex_text(row.text);
             const int width = qr_encode_with_options(level, 0, row.text.data(), static_cast<int>(row.text.size()),
                                                      1, QR_ECI_UTF8, bitmap);
             ASSERT_GE(width, 21) << what;

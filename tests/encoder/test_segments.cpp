@@ -4,13 +4,13 @@
 // bytes (N numeric, A alphanumeric, B byte, K Kanji), blank-separated.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "encoder_test_helpers.h"
 #include "qr_internal.h"
 
 namespace {
@@ -380,16 +380,6 @@ std::string first_difference() {
     return "";
 }
 
-std::string as_hex(const std::string &text) {
-    std::string hex;
-    char digits[3];
-    for (unsigned char c : text) {
-        std::snprintf(digits, sizeof digits, "%02x", c);
-        hex += digits;
-    }
-    return hex;
-}
-
 // A text of many short runs: each run takes one character class and, mostly,
 // one to three characters, so that merges meet, cascade and step back.
 std::string random_text(std::mt19937 &random, int length) {
@@ -442,7 +432,7 @@ TEST_F(Segments, MergePassesMatchTheirPlainFormOnRandomTexts) {
         std::string text = random_text(random, length);
         for (int group = 0; group <= 2; group++) {
             SCOPED_TRACE(testing::Message() << "round " << round << ", group " << group
-                                            << ", text " << as_hex(text));
+                                            << ", text " << encoder_test::hex_text(text));
             qr_classify(bytes(text), length_of(text), lengths, modes);
             ASSERT_GT(qr_segment_count, 0);
             copy_to_reference();
@@ -500,14 +490,6 @@ struct VectorRow {
     int bit_count;
 };
 
-std::string from_hex(const std::string &hex) {
-    std::string result;
-    for (size_t k = 0; k + 1 < hex.size(); k += 2) {
-        result += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
-    }
-    return result;
-}
-
 std::vector<VectorRow> read_vectors(const std::string &path) {
     std::vector<VectorRow> rows;
     std::ifstream file(path);
@@ -528,7 +510,9 @@ std::vector<VectorRow> read_vectors(const std::string &path) {
             ADD_FAILURE() << path << ":" << number << ": " << fields.size() << " fields";
             continue;
         }
-        rows.push_back({number, std::stoi(fields[0]), std::stoi(fields[1]), from_hex(fields[2]),
+        const std::vector<uint8_t> input = encoder_test::hex_bytes(fields[2]);
+        rows.push_back({number, std::stoi(fields[0]), std::stoi(fields[1]),
+                        std::string(input.begin(), input.end()),
                         std::stoi(fields[3]), fields[4], fields[5], fields[6],
                         std::stoi(fields[7])});
     }

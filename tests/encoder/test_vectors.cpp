@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "encoder_test_helpers.h"
 #include "qr_internal.h"
 
 namespace {
 
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back((uint8_t)std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
-
-std::string to_hex(const uint8_t *bytes, size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (size_t i = 0; i < count; i++) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 15];
-    }
-    return hex;
-}
+using encoder_test::hex_bytes;
+using encoder_test::hex_text;
 
 TEST(Vectors, EverySampleSymbolMatchesBitForBit) {
     const std::string path = std::string(GRIDLET_VECTORS_DIR) + "/symbols-sample.tsv";
@@ -55,7 +41,7 @@ TEST(Vectors, EverySampleSymbolMatchesBitForBit) {
         const int expected_width = std::stoi(width_text);
         // Zero-terminated after its bytes, so that an empty input is a valid
         // empty text; the length is passed explicitly since 00 bytes occur.
-        std::vector<uint8_t> input = from_hex(input_hex);
+        std::vector<uint8_t> input = hex_bytes(input_hex);
         const int input_length = (int)input.size();
         input.push_back(0);
         SCOPED_TRACE("line " + std::to_string(line_number) + ": level " + level_text +
@@ -67,11 +53,11 @@ TEST(Vectors, EverySampleSymbolMatchesBitForBit) {
                                     input_length, bitmap);
         ASSERT_EQ(width, expected_width);
         std::vector<uint8_t> expected(QR_BITMAP_BYTES, 0);
-        const std::vector<uint8_t> listed = from_hex(bitmap_hex);
+        const std::vector<uint8_t> listed = hex_bytes(bitmap_hex);
         ASSERT_LE(listed.size(), expected.size());
         std::copy(listed.begin(), listed.end(), expected.begin());
         // Compared as hex of the whole buffer: the bytes past the symbol must be 0 too.
-        EXPECT_EQ(to_hex(bitmap, QR_BITMAP_BYTES), to_hex(expected.data(), QR_BITMAP_BYTES));
+        EXPECT_EQ(hex_text(bitmap, QR_BITMAP_BYTES), hex_text(expected.data(), QR_BITMAP_BYTES));
         rows++;
     }
     EXPECT_GT(rows, 0);
