@@ -12,12 +12,7 @@ namespace gridlet {
 namespace {
 
 using text_test::hex;
-
-std::string repeat(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += piece;
-    return out;
-}
+using text_test::repeat;
 
 enum class Form { ascii, shift_jis, utf8_eci, utf8_plain, refused };
 

@@ -13,17 +13,14 @@
 #include "decode.h"
 #include "text_encodings.h"
 #include "text_input.h"
+#include "text_test_helpers.h"
 
 namespace gridlet {
 namespace {
 
 const char* const level_names[] = {"L", "M", "Q", "H"};
 
-std::string repeat(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += piece;
-    return out;
-}
+using text_test::repeat;
 
 std::string printable(std::string_view bytes) {
     std::string out;

@@ -17,4 +17,11 @@ inline std::string hex(std::string_view bytes) {
     return out;
 }
 
+// `piece` `count` times over, for long texts of one character.
+inline std::string repeat(std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
 }  // namespace gridlet::text_test
