@@ -70,25 +70,10 @@ void TCanvas::FillRect(const TRect& rect) {
     const QRect clipped = Clip(rect);
     if (clipped.isEmpty())
         return;
-    const int left = clipped.left();
-    const int top = clipped.top();
-    const int right = left + clipped.width();
-    const int bottom = top + clipped.height();
-    const QRgb color = ToQColor(Brush->Color).rgb();
+    const std::vector<QRgb> row(size_t(clipped.width()), ToQColor(Brush->Color).rgb());
     QRect changed;
-    for (int y = top; y < bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        // Only the span between the first and the last pixel of another
-        // colour needs writing and repainting.
-        QRgb* first = std::find_if(line + left, line + right, [color](QRgb pixel) { return pixel != color; });
-        if (first == line + right)
-            continue;
-        QRgb* last = line + right;
-        while (*(last - 1) == color)
-            --last;
-        std::fill(first, last, color);
-        changed |= QRect(int(first - line), y, int(last - first), 1);
-    }
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        WriteRun(clipped.left(), y, row.data(), clipped.width(), changed);
     Changed(changed);
 }
 
