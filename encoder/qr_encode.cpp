@@ -61,16 +61,17 @@ static int qr_choose_version(int version, const uint8_t *text, int length,
     if (n == 0) {
         return 0;
     }
-    int found = qr_find_version(version, text, n, segment_lengths, segment_modes, bit_stream);
-    if (found == 0) {
+    qr_found_version = qr_find_version(version, text, n, segment_lengths,
+                                       segment_modes, bit_stream);
+    if (qr_found_version == 0) {
         return 0;
     }
     if (version == 0) {
-        return found;
+        return qr_found_version;
     }
     // A larger symbol than needed is made when asked for; a requested
     // version that is too small is never enlarged.
-    return found <= version ? version : 0;
+    return qr_found_version <= version ? version : 0;
 }
 
 // The pipeline over checked arguments and options, with the bitmap already
@@ -105,8 +106,10 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
         pad = pad == QR_PAD_FIRST ? QR_PAD_SECOND : QR_PAD_FIRST;
     }
 
-    // Interleaving writes every one of the qr_codeword_count codewords.
     qr_codeword_count = qr_version_table[qr_version].total_codewords;
+    for (int i = 0; i < qr_codeword_count; i++) {
+        qr_codewords[i] = 0;
+    }
     qr_interleave_blocks(qr_bit_stream, qr_codewords, qr_rs_work);
 
     qr_width = 4 * qr_version + 17;
@@ -151,9 +154,9 @@ int qr_encode(int level, int version, const char *text, int length,
 }
 
 // The version search of qr_encode_with_options alone: the width that call
-// would return, or -1, without building a symbol. Sets qr_level and the
-// options; leaves qr_mask, qr_version, qr_codeword_count and qr_width as they
-// were.
+// would return, or -1, without building a symbol. Sets qr_level, the options
+// and qr_found_version; leaves qr_mask, qr_version, qr_codeword_count and
+// qr_width as they were.
 int qr_measure(int level, int version, const char *text, int length, int no_kanji,
                int eci) {
     if (!qr_arguments_valid(level, version, text) || !qr_eci_valid(eci)) {

@@ -78,6 +78,7 @@ extern int32_t qr_level;          /* level index of the current call */
 extern int32_t qr_mask;           /* mask pattern number, -1 = still to choose */
 extern int32_t qr_bit_count;      /* bits in the data bit stream, -1 after overflow */
 extern int32_t qr_segment_count;  /* segments in use */
+extern int32_t qr_found_version;  /* smallest fitting version, 0 for none */
 extern int32_t qr_version;        /* version in use */
 extern int32_t qr_codeword_count; /* total codewords of qr_version */
 extern int32_t qr_width;          /* 4 x qr_version + 17 */

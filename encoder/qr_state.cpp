@@ -6,6 +6,7 @@ int32_t qr_level = 0;
 int32_t qr_mask = 0;
 int32_t qr_bit_count = 0;
 int32_t qr_segment_count = 0;
+int32_t qr_found_version = 0;
 int32_t qr_version = 0;
 int32_t qr_codeword_count = 0;
 int32_t qr_width = 0;
