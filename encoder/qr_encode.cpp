@@ -49,11 +49,11 @@ static int qr_measure_text(const uint8_t *text) {
     return n;
 }
 
-// Steps 4 to 7 of an encoding: the length, the version search and the
-// version acceptance, for `level` (already in qr_level) and checked
-// arguments. Returns the version to use, or 0 when the text is empty, fits
-// no version, or needs a larger one than `version` asked for. Leaves the
-// segment list, stream and qr_bit_count of the search behind.
+// The length, the version search and the version acceptance of an
+// encoding, for the level already in qr_level and checked arguments.
+// Returns the version to use, or 0 when the text is empty, fits no version,
+// or needs a larger one than `version` asked for. Sets qr_found_version and
+// leaves the segment list, stream and qr_bit_count of the search behind.
 static int qr_choose_version(int version, const uint8_t *text, int length,
                              int32_t *segment_lengths, uint8_t *segment_modes,
                              uint8_t *bit_stream) {
