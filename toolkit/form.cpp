@@ -1,6 +1,5 @@
 #include "form.h"
 
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -19,21 +18,6 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    // Asks for one repaint of everything drawn since the last request, so
-    // a burst of fills costs one paint event, not one per fill.
-    void Invalidate(const QRect& rect) {
-        const bool first = pending_.isEmpty();
-        pending_ |= rect;
-        if (first) {
-            QMetaObject::invokeMethod(
-                this, [this] {
-                    update(pending_);
-                    pending_ = QRect();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
@@ -49,7 +33,6 @@ protected:
 
 private:
     TForm& form_;
-    QRect pending_;
 };
 
 // ---- TCanvas ----
@@ -74,7 +57,9 @@ void TCanvas::FillRect(const TRect& rect) {
     QRect changed;
     for (int y = clipped.top(); y <= clipped.bottom(); ++y)
         WriteRun(clipped.left(), y, row.data(), clipped.width(), changed);
-    Changed(changed);
+    // Qt merges the requests made before it is back in its event loop into
+    // one paint event.
+    surface_.update(changed);
 }
 
 void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
@@ -108,7 +93,7 @@ void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
         }
         WriteRun(left, y, row.data(), right - left, changed);
     }
-    Changed(changed);
+    surface_.update(changed);
 }
 
 void TCanvas::WriteRun(int x, int y, const QRgb* row, int count, QRect& changed) {
@@ -123,11 +108,6 @@ void TCanvas::WriteRun(int x, int y, const QRgb* row, int count, QRect& changed)
         --last;
     std::copy(row + first, row + last, line + first);
     changed |= QRect(x + first, y, last - first, 1);
-}
-
-void TCanvas::Changed(const QRect& rect) {
-    if (!rect.isEmpty())
-        surface_.Invalidate(rect);
 }
 
 void TCanvas::Resize(int width, int height, TColor background) {

@@ -44,11 +44,9 @@ private:
     // `rect` (right/bottom exclusive) within the canvas; empty when nothing is left.
     QRect Clip(const TRect& rect) const;
     // Writes `count` pixels of `row` at (x, y) and widens `changed` to the
-    // pixels that differ from what was there.
+    // pixels that differ from what was there: only those are repainted, so a
+    // fill over pixels that already have its colour costs the window nothing.
     void WriteRun(int x, int y, const QRgb* row, int count, QRect& changed);
-    // Repaints only what changed: a fill over pixels that already have its
-    // colour costs the window nothing.
-    void Changed(const QRect& rect);
 
     TFormSurface& surface_;
     QImage image_;

@@ -301,8 +301,7 @@ void ToolkitTest::CanvasStretchDrawsWholeBlocks() {
         form.Canvas->FillRect({0, 0, 300, 200});
         QCoreApplication::processEvents();
         form.Canvas->StretchDraw(draw.rect, image);
-        // The repaint request, then the repaint it posts.
-        QCoreApplication::processEvents();
+        // The repaint the drawing asked for.
         QCoreApplication::processEvents();
         // What the window system was given, not a fresh rendering of the form.
         const QImage shown = form.Widget()->screen()->grabWindow(form.Widget()->winId()).toImage();
