@@ -92,10 +92,10 @@ struct Scanner {
             while (end < text.size() && text[end] != ' ') ++end;
             const std::string_view macro = text.substr(at, end - at);
             if (macro.size() >= suffix.size() && macro.substr(macro.size() - suffix.size()) == suffix) {
+                if (end + 1 > text.size()) return std::nullopt;  // no blank after the name
                 long value = 0;
                 const char* first = text.data() + end + 1;
                 const char* last = text.data() + text.size();
-                if (end + 1 > text.size()) return std::nullopt;
                 auto [ptr, ec] = std::from_chars(first, last, value);
                 if (ec != std::errc() || ptr == first) return std::nullopt;
                 return value;
