@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 class QApplication;
@@ -47,8 +46,6 @@ public:
             main_form_ = created.get();
         forms_.push_back(std::move(created));
     }
-
-    TForm* MainForm() const { return main_form_; }
 
     // Shows the main form and runs the message loop until it is closed.
     void Run();

@@ -30,7 +30,6 @@ public:
     int Height() const;
     void SetBounds(int left, int top, int width, int height);
 
-    TAnchors Anchors() const { return anchors_; }
     // Records the distances to the anchored edges of a parent of this size.
     void SetAnchors(TAnchors anchors, int parent_width, int parent_height);
     // Moves and sizes the control for a parent that now has this size.
@@ -174,6 +173,5 @@ public:
 private:
     QPushButton* button_;
 };
-
 
 }  // namespace gridlet::toolkit

@@ -195,7 +195,6 @@ QString TForm::Caption() const { return surface_->windowTitle(); }
 
 void TForm::Show() { surface_->show(); }
 void TForm::Hide() { surface_->hide(); }
-void TForm::Close() { surface_->close(); }
 
 QWidget* TForm::Widget() const { return surface_; }
 

@@ -126,23 +126,15 @@ public:
     void SetClientSize(int width, int height);
 
     QString Caption() const;
-    TColor Color() const { return color_; }
 
     void Show();
     void Hide();
-    void Close();
 
-    // The control of that name, or nullptr when there is none of that kind.
-    template <class Control>
-    Control* FindControl(const char* name) const {
-        return dynamic_cast<Control*>(FindComponent(name));
-    }
-    TControl* FindComponent(const char* name) const;
     // The control of that name and kind; throws Exception when the form
     // description has none, so a broken description fails at start-up.
     template <class Control>
     Control* Component(const char* name) const {
-        if (Control* control = FindControl<Control>(name))
+        if (auto* control = dynamic_cast<Control*>(FindComponent(name)))
             return control;
         throw Exception(QStringLiteral("The form has no control %1 of that kind.").arg(QLatin1String(name)));
     }
@@ -155,6 +147,8 @@ public:
 protected:
     // Builds the window and its controls from `description`, firing no
     // event on the way, and hooks the handlers of `Form` to the controls.
+    // The owner is kept by whoever creates the form (TApplication::CreateForm),
+    // so the form needs nothing of it.
     template <class Form>
     TForm(TComponent* owner, const TFormDescription<Form>& description);
 
@@ -170,6 +164,8 @@ private:
         TFont font;
     };
     void Build(const Common& common);
+    // The control of that name, or nullptr.
+    TControl* FindComponent(const char* name) const;
     TControl* Add(TControlKind kind, const char* name);
     void SetTabOrder(const std::vector<std::pair<int, TControl*>>& order);
     void SurfaceResized(int width, int height);
@@ -177,14 +173,13 @@ private:
     template <class Form>
     void Apply(TControl& control, const TControlDescription<Form>& row);
 
-    TComponent* owner_;
     TColor color_ = clWhite;
     std::vector<std::pair<std::string, std::unique_ptr<TControl>>> controls_;
     TFormSurface* surface_ = nullptr;  // deleted first by ~TForm
 };
 
 template <class Form>
-TForm::TForm(TComponent* owner, const TFormDescription<Form>& description) : owner_(owner) {
+TForm::TForm(TComponent* /*owner*/, const TFormDescription<Form>& description) {
     Build({description.Name, description.Caption, description.Left, description.Top,
            description.ClientWidth, description.ClientHeight, description.Color,
            description.Constraints, description.Font});
