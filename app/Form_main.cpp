@@ -36,13 +36,20 @@ bool IsDark(const unsigned char* bitmap, int width, int row, int column) {
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description()) {}
 
-TForm1::PreviewLayout TForm1::PreviewLayoutFor(int width) const {
+int TForm1::PreviewModuleSize(int width) const {
     const int room_across = ClientWidth() - PreviewLeft - PreviewMargin;
     const int room_down = Memo1->Top() - PreviewTop - PreviewMargin;
     int module_size = PreferredModuleSize;
     while (module_size > 1 && (module_size * width > room_across || module_size * width > room_down))
         --module_size;
-    return {PreviewLeft, PreviewTop, module_size};
+    return module_size;
+}
+
+void TForm1::ClearPreview() {
+    // To the window's outer size: past the client area's edges, so nothing
+    // drawn below y 80 is left over.
+    Canvas->Brush->Color = clWhite;
+    Canvas->FillRect({0, PreviewTop, Width(), Height()});
 }
 
 void TForm1::Edit1Change(TObject* /*Sender*/) {
@@ -69,9 +76,7 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
     preview_width_ = width;
     // The packed bitmap's length: width x width bits in whole bytes.
     const int size = width * width / 8 + (width * width % 8 != 0 ? 1 : 0);
-    // Clear the preview area: everything from y 80 down.
-    Canvas->Brush->Color = clWhite;
-    Canvas->FillRect({0, PreviewTop, Width(), Height()});
+    ClearPreview();
     // Width, size and level, before the branch, so a failure shows -1 and 1.
     Label2->SetCaption(QStringLiteral("QR Code width:%1 Pixel, size:%2 Byte, ECL:%3")
                            .arg(QString::number(width), QString::number(size),
@@ -95,8 +100,7 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
 
 void TForm1::DrawPreview() {
     const int width = preview_width_;
-    const PreviewLayout layout = PreviewLayoutFor(width);
-    const int side = layout.module_size * width;
+    const int side = PreviewModuleSize(width) * width;
     // One pixel a module, light 0 and dark 1 as in the packed bitmap, drawn
     // in one go at the module size: thousands of dark modules cost one draw.
     QImage symbol(width, width, QImage::Format_Mono);
@@ -108,7 +112,7 @@ void TForm1::DrawPreview() {
             if (IsDark(preview_bitmap_.data(), width, row, column))
                 line[column / 8] |= uchar(128 >> (column % 8));
     }
-    Canvas->StretchDraw({layout.left, layout.top, layout.left + side, layout.top + side}, symbol);
+    Canvas->StretchDraw({PreviewLeft, PreviewTop, PreviewLeft + side, PreviewTop + side}, symbol);
 }
 
 void TForm1::FormResize(TObject* /*Sender*/) {
@@ -116,8 +120,7 @@ void TForm1::FormResize(TObject* /*Sender*/) {
     // so it stays whole and clear of the memo.
     if (preview_width_ < 2)
         return;
-    Canvas->Brush->Color = clWhite;
-    Canvas->FillRect({0, PreviewTop, Width(), Height()});
+    ClearPreview();
     DrawPreview();
 }
 

@@ -33,15 +33,12 @@ public:
     explicit TForm1(TComponent* Owner);
 
 private:
-    // Where the preview puts the top-left module and how many pixels a
-    // module takes, for a symbol of `width` modules in the current window:
-    // six at (10, 80) while the symbol fits above Memo1, else the most that fit.
-    struct PreviewLayout {
-        int left;
-        int top;
-        int module_size;
-    };
-    PreviewLayout PreviewLayoutFor(int width) const;
+    // Pixels a module takes for a symbol of `width` modules in the current
+    // window: six while the symbol fits above Memo1 and across the window,
+    // else the most that fit, at least one.
+    int PreviewModuleSize(int width) const;
+    // Whites out everything from y 80 down, where the symbol goes.
+    void ClearPreview();
     // Draws the symbol on show onto the cleared preview area.
     void DrawPreview();
 
