@@ -3,6 +3,7 @@
 #include "Form_main.h"
 #include "c_listing.h"
 #include "decode.h"
+#include "gray_image_qt.h"
 #include "maker.h"
 #include "shell.h"
 #include "text_input.h"
@@ -60,18 +61,9 @@ void TypeText(TForm1& form, const QString& text) {
 
 QString WithLineBreaks(QString text) { return text.replace(QLatin1Char('|'), QLatin1Char('\n')); }
 
-GrayImage ToGray(const QImage& source) {
-    const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-    GrayImage image{gray.width(), gray.height(), {}};
-    image.pixels.resize(size_t(gray.width()) * size_t(gray.height()));
-    for (int y = 0; y < gray.height(); ++y)
-        std::copy_n(gray.constScanLine(y), gray.width(), image.pixels.begin() + ptrdiff_t(y) * gray.width());
-    return image;
-}
-
 // The whole client area as the window system shows it: labels, edit and
 // all, so the decoders see the preview with what surrounds it.
-GrayImage GrabWindow(TForm1& form) { return ToGray(form.Widget()->grab().toImage()); }
+GrayImage GrabWindow(TForm1& form) { return gridlet::test::gray_image(form.Widget()->grab().toImage()); }
 
 // The symbol the form should show for `text` at `level`, made independently.
 struct Expected {
@@ -90,11 +82,6 @@ Expected Encode(const QString& typed, int level) {
     expected.input = conversion.input;
     expected.width = gridlet::encode_input(expected.input, level, 0, expected.bitmap.data());
     return expected;
-}
-
-bool Dark(const Expected& expected, int row, int column) {
-    const int n = row * expected.width + column;
-    return (expected.bitmap[size_t(n / 8)] & (128 >> (n % 8))) != 0;
 }
 
 // Pixels per module by the preview's rule: six while the symbol fits with a
@@ -123,7 +110,8 @@ QString CheckPreview(TForm1& form, const Expected& expected) {
     for (int y = kPreviewTop; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
             const bool inside = x >= kPreviewLeft && x < kPreviewLeft + side && y < kPreviewTop + side;
-            const bool dark = inside && Dark(expected, (y - kPreviewTop) / m, (x - kPreviewLeft) / m);
+            const bool dark = inside && gridlet::test::bitmap_module(expected.bitmap.data(), expected.width,
+                                                                     (x - kPreviewLeft) / m, (y - kPreviewTop) / m);
             const bool black = qGray(canvas.pixel(x, y)) < 128;
             if (black != dark)
                 return QStringLiteral("pixel (%1, %2) is %3 at %4 px a module")
@@ -153,11 +141,7 @@ QString CheckDecodes(TForm1& form, const Expected& expected, const QString& type
                      Decoders which = Decoders::Both) {
     const GrayImage image = GrabWindow(form);
     const std::string text = WithLineBreaks(typed).toStdString();
-    const struct {
-        const char* name;
-        std::optional<gridlet::test::Decoded> (*decode)(const GrayImage&);
-    } decoders[] = {{"zbar", gridlet::test::decode_zbar}, {"zxing-cpp", gridlet::test::decode_zxing}};
-    for (const auto& decoder : decoders) {
+    for (const auto& decoder : gridlet::test::decoders) {
         if (which == Decoders::ZxingOnly && decoder.decode == gridlet::test::decode_zbar)
             continue;
         const auto decoded = decoder.decode(image);

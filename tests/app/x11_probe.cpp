@@ -6,6 +6,7 @@
 //
 //   app_x11_probe TYPED EXPECTED [SCREENSHOT.png]
 #include "decode.h"
+#include "gray_image_qt.h"
 
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
@@ -92,15 +93,13 @@ bool TypeChar(Display* display, Window window, char c) {
     return true;
 }
 
-gridlet::test::GrayImage GrabScreen(Display* display, QImage& color) {
+QImage GrabScreen(Display* display) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
     XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                               AllPlanes, ZPixmap);
-    gridlet::test::GrayImage gray{attributes.width, attributes.height, {}};
-    color = QImage(attributes.width, attributes.height, QImage::Format_RGB32);
-    gray.pixels.resize(size_t(attributes.width) * size_t(attributes.height));
+    QImage color(attributes.width, attributes.height, QImage::Format_RGB32);
     for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
@@ -108,11 +107,10 @@ gridlet::test::GrayImage GrabScreen(Display* display, QImage& color) {
             const int g = int((pixel & image->green_mask) >> 8);
             const int b = int(pixel & image->blue_mask);
             color.setPixel(x, y, qRgb(r, g, b));
-            gray.pixels[size_t(y) * size_t(attributes.width) + size_t(x)] = uint8_t((r * 11 + g * 16 + b * 5) / 32);
         }
     }
     XDestroyImage(image);
-    return gray;
+    return color;
 }
 
 void CloseWindow(Display* display, Window window) {
@@ -160,17 +158,13 @@ int main(int argc, char* argv[]) {
         }
     }
     Pause(500);
-    QImage screenshot;
-    const gridlet::test::GrayImage gray = GrabScreen(display, screenshot);
+    const QImage screenshot = GrabScreen(display);
     if (argc > 3)
         screenshot.save(QString::fromLocal8Bit(argv[3]), "PNG");
+    const gridlet::test::GrayImage gray = gridlet::test::gray_image(screenshot);
     const std::string expected = argv[2];
     int failures = 0;
-    const struct {
-        const char* name;
-        std::optional<gridlet::test::Decoded> (*decode)(const gridlet::test::GrayImage&);
-    } decoders[] = {{"zbar", gridlet::test::decode_zbar}, {"zxing-cpp", gridlet::test::decode_zxing}};
-    for (const auto& decoder : decoders) {
+    for (const auto& decoder : gridlet::test::decoders) {
         const auto decoded = decoder.decode(gray);
         if (!decoded || decoded->bytes != expected) {
             std::fprintf(stderr, "app_x11_probe: %s read %s from the screen, expected '%s'\n", decoder.name,

@@ -51,11 +51,21 @@ struct GrayImage {
     std::vector<uint8_t> pixels;
 };
 
+// Whether `pixels` holds exactly width x height values, at least one; the
+// decoders refuse any other image rather than read past it.
+inline bool well_formed(const GrayImage& image) {
+    return image.width > 0 && image.height > 0 &&
+           image.pixels.size() == static_cast<size_t>(image.width) * image.height;
+}
+
 // A packed bitmap (rows from the top, each row left to right, most significant
 // bit first, rows not padded, 1 = dark) of `modules` per side, drawn with a
 // light quiet zone of `quiet` modules at `scale` pixels per module.
 // Gives an empty image for modules, scale < 1 or quiet < 0.
 GrayImage render_bitmap(const unsigned char* bitmap, int modules, int scale = 4, int quiet = 4);
+
+// Whether the module in column x, row y of such a bitmap is dark.
+bool bitmap_module(const unsigned char* bitmap, int modules, int x, int y);
 
 // A square module grid given as rows of dark flags, drawn the same way.
 // Gives an empty image for an empty or non-square grid.
@@ -68,6 +78,13 @@ struct Decoded {
 
 std::optional<Decoded> decode_zbar(const GrayImage& image);
 std::optional<Decoded> decode_zxing(const GrayImage& image);
+
+// Both decoders by name, for a test that asks each in turn.
+struct NamedDecoder {
+    const char* name;
+    std::optional<Decoded> (*decode)(const GrayImage& image);
+};
+inline constexpr NamedDecoder decoders[] = {{"zbar", decode_zbar}, {"zxing-cpp", decode_zxing}};
 
 }  // namespace gridlet::test
 

@@ -19,9 +19,7 @@ struct ImageDeleter {
 // The data of the first QR symbol zbar finds, or nullopt. `binary` asks for
 // the stored bytes instead of zbar's text conversion.
 std::optional<std::string> scan(const GrayImage& image, bool binary) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<size_t>(image.width) * image.height)
-        return std::nullopt;
+    if (!well_formed(image)) return std::nullopt;
     std::unique_ptr<zbar_image_scanner_t, ScannerDeleter> scanner(zbar_image_scanner_create());
     zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);

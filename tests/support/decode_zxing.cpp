@@ -7,9 +7,7 @@
 namespace gridlet::test {
 
 std::optional<Decoded> decode_zxing(const GrayImage& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<size_t>(image.width) * image.height)
-        return std::nullopt;
+    if (!well_formed(image)) return std::nullopt;
     ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);

@@ -28,12 +28,14 @@ GrayImage render(int modules, int scale, int quiet, IsDark is_dark) {
 
 }  // namespace
 
+bool bitmap_module(const unsigned char* bitmap, int modules, int x, int y) {
+    const long bit = static_cast<long>(y) * modules + x;
+    return (bitmap[bit / 8] >> (7 - bit % 8)) & 1;
+}
+
 GrayImage render_bitmap(const unsigned char* bitmap, int modules, int scale, int quiet) {
     if (bitmap == nullptr) return {};
-    return render(modules, scale, quiet, [&](int x, int y) {
-        const long bit = static_cast<long>(y) * modules + x;
-        return (bitmap[bit / 8] >> (7 - bit % 8)) & 1;
-    });
+    return render(modules, scale, quiet, [&](int x, int y) { return bitmap_module(bitmap, modules, x, y); });
 }
 
 GrayImage render_modules(const std::vector<std::vector<bool>>& dark, int scale, int quiet) {
