@@ -157,6 +157,10 @@ QString CheckDecodes(TForm1& form, const Expected& expected, const QString& type
     return QString();
 }
 
+// The packed bitmap's bytes for a symbol of `width` modules: width x width
+// bits rounded up.
+int SizeFor(int width) { return width * width / 8 + (width * width % 8 ? 1 : 0); }
+
 QStringList MemoLines(const TMemo& memo) { return memo.Text().split(QLatin1Char('\n')); }
 
 // What gridlet-cli prints for the text; without the tool, the listing module.
@@ -177,17 +181,16 @@ QStringList CliListing(const QString& typed, int level, const Expected& expected
 #else
     (void)typed;
     (void)level;
-    const int size = expected.width * expected.width / 8 + (expected.width * expected.width % 8 ? 1 : 0);
     QStringList lines;
-    for (const std::string& line : gridlet::c_listing_lines(expected.width, size, expected.bitmap.data()))
+    for (const std::string& line :
+         gridlet::c_listing_lines(expected.width, SizeFor(expected.width), expected.bitmap.data()))
         lines << QString::fromStdString(line);
     return lines;
 #endif
 }
 
 QString Label2For(int width, int level) {
-    const int size = width * width / 8 + (width * width % 8 ? 1 : 0);
-    return QStringLiteral("QR Code width:%1 Pixel, size:%2 Byte, ECL:%3").arg(width).arg(size).arg(level);
+    return QStringLiteral("QR Code width:%1 Pixel, size:%2 Byte, ECL:%3").arg(width).arg(SizeFor(width)).arg(level);
 }
 
 QString Repeat(const char* unit, int count) {
