@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 5;
-constexpr unsigned char kZeros[QR_BITMAP_BYTES] = {};
 
 int pick_level(std::uint8_t byte) {
     static constexpr int levels[8] = {QR_LEVEL_L, QR_LEVEL_M, QR_LEVEL_Q, QR_LEVEL_H,
@@ -71,11 +70,11 @@ void check_finder(const unsigned char* bitmap, int width, int left, int top) {
 
 void check_symbol(const unsigned char* bitmap, int width) {
     // Nothing beyond the last module: the low bits of its byte, then whole
-    // bytes (compared at once, as loops over bits dominate a fuzzing run).
+    // bytes.
     const int bits = width * width;
     const int used_bytes = (bits + 7) / 8;
     if (bits % 8 != 0) FUZZ_CHECK((bitmap[used_bytes - 1] & (0xFF >> (bits % 8))) == 0);
-    FUZZ_CHECK(std::memcmp(bitmap + used_bytes, kZeros, QR_BITMAP_BYTES - used_bytes) == 0);
+    FUZZ_CHECK(fuzz_all_zero(bitmap + used_bytes, QR_BITMAP_BYTES - used_bytes));
     check_finder(bitmap, width, 0, 0);
     check_finder(bitmap, width, width - 7, 0);
     check_finder(bitmap, width, 0, width - 7);
@@ -86,10 +85,6 @@ void check_symbol(const unsigned char* bitmap, int width) {
     }
     // The dark module above the bottom-left separator.
     FUZZ_CHECK(module_at(bitmap, width, 8, width - 8));
-}
-
-void check_cleared(const unsigned char* bitmap) {
-    FUZZ_CHECK(std::memcmp(bitmap, kZeros, QR_BITMAP_BYTES) == 0);
 }
 
 }  // namespace
@@ -132,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           : qr_encode_with_options(level, version, text.get(), length, no_kanji,
                                                    eci, bitmap.get());
 
-    FUZZ_CHECK(width == -1 || (width >= 21 && width <= QR_MAX_MODULES && (width - 17) % 4 == 0));
+    FUZZ_CHECK(fuzz_is_width(width));
     FUZZ_CHECK(measured == width);
     if (!arguments_valid || encoded_size == 0 || encoded_size > QR_MAX_INPUT_BYTES)
         FUZZ_CHECK(width == -1);
@@ -140,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(width == -1 || width == 4 * version + 17);
 
     if (width == -1) {
-        check_cleared(bitmap.get());
+        FUZZ_CHECK(fuzz_all_zero(bitmap.get(), QR_BITMAP_BYTES));
         return 0;
     }
     const int mask = qr_last_mask();

@@ -74,11 +74,10 @@ int check_encoding(const gridlet::EncoderInput& input, int level, bool compare_d
     std::unique_ptr<unsigned char[]> bitmap(new unsigned char[QR_BITMAP_BYTES]);
     std::memset(bitmap.get(), 0xA5, QR_BITMAP_BYTES);
     const int width = gridlet::encode_input(input, level, 0, bitmap.get());
-    FUZZ_CHECK(width == -1 || (width >= 21 && width <= QR_MAX_MODULES && (width - 17) % 4 == 0));
+    FUZZ_CHECK(fuzz_is_width(width));
     FUZZ_CHECK(width == measure(input, level));
     if (width == -1) {
-        static constexpr unsigned char zeros[QR_BITMAP_BYTES] = {};
-        FUZZ_CHECK(std::memcmp(bitmap.get(), zeros, QR_BITMAP_BYTES) == 0);
+        FUZZ_CHECK(fuzz_all_zero(bitmap.get(), QR_BITMAP_BYTES));
         return width;
     }
     if (!compare_direct) return width;
