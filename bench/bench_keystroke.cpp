@@ -16,7 +16,7 @@ namespace {
 
 using gridlet::app::TForm1;
 
-QApplication& Qt() {
+QApplication& QtApplication() {
     static int argc = 1;
     static char name[] = "gridlet-bench";
     static char* argv[] = {name, nullptr};
@@ -39,7 +39,7 @@ void SendKey(QWidget* widget, int key, const QString& text) {
 // typed into at its end: `key` appended, then taken back, in turn.
 void TypeAtVersion40(benchmark::State& state, int level, const QString& text, int key,
                      const QString& key_text) {
-    Qt();
+    QtApplication();
     auto form = std::make_unique<TForm1>(nullptr);
     form->Show();
     QCoreApplication::processEvents();
