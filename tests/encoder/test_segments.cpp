@@ -536,9 +536,7 @@ int fits_in_group(int group) {
 TEST_F(Segments, SampleVectors) {
     const std::string path = std::string(GRIDLET_VECTORS_DIR) + "/segments-sample.tsv";
     std::ifstream probe(path);
-    if (!probe) {
-        GTEST_SKIP() << path << " is absent";
-    }
+    ASSERT_TRUE(probe) << "cannot read the sample vectors at " << path;
     std::vector<VectorRow> rows = read_vectors(path);
     ASSERT_FALSE(rows.empty());
     size_t k = 0;

@@ -18,9 +18,7 @@ using encoder_test::hex_text;
 TEST(Vectors, EverySampleSymbolMatchesBitForBit) {
     const std::string path = std::string(GRIDLET_VECTORS_DIR) + "/symbols-sample.tsv";
     std::ifstream file(path);
-    if (!file) {
-        GTEST_SKIP() << "no sample vectors at " << path;
-    }
+    ASSERT_TRUE(file) << "cannot read the sample vectors at " << path;
     std::string line;
     int line_number = 0;
     int rows = 0;
@@ -60,7 +58,7 @@ TEST(Vectors, EverySampleSymbolMatchesBitForBit) {
         EXPECT_EQ(hex_text(bitmap, QR_BITMAP_BYTES), hex_text(expected.data(), QR_BITMAP_BYTES));
         rows++;
     }
-    EXPECT_GT(rows, 0);
+    EXPECT_EQ(rows, 300) << "symbols-sample.tsv holds 300 cases";
 }
 
 }  // namespace
