@@ -140,7 +140,10 @@ bool encode_qrcodegen_c(const Input& input, Symbol* out) {
     uint8_t temp[qrcodegen_BUFFER_LEN_MAX];
     bool ok;
     if (w.kanji) {
-        uint8_t bits[qrcodegen_BUFFER_LEN_MAX] = {};
+        // Only the bytes the segment fills are cleared, so the wrapper adds
+        // no work of its own beyond the conversion.
+        uint8_t bits[qrcodegen_BUFFER_LEN_MAX];
+        std::memset(bits, 0, (w.text.size() / 2 * 13 + 7) / 8);
         int bit_length = 0;
         kanji_values(w.text, [&](int value) {
             for (int i = 12; i >= 0; --i, ++bit_length) bits[bit_length >> 3] |= ((value >> i) & 1) << (7 - (bit_length & 7));
