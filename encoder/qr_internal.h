@@ -155,27 +155,56 @@ void qr_rs_remainder(uint8_t *work, int data_count, int ec_count);
 void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
                           uint8_t *rs_work);
 
-/* ---- Module matrix and placement (qr_matrix.cpp) ------------------------ */
+/* ---- Module matrix, placement and the build (qr_matrix.cpp) ------------- */
 
 void qr_set_function_patterns(uint8_t *matrix);
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords);
-
-/* ---- Masking, penalty, format information (qr_mask.cpp) ----------------- */
-
 void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords);
+
+/* ---- Masking, format information, the mask choice (qr_mask.cpp) --------- */
+
 void qr_apply_mask(int mask, uint8_t *matrix);
 void qr_set_format_info(int mask, uint8_t *matrix);
-int qr_penalty(const uint8_t *matrix);
 /* The mask choice's scores: `matrix` holds the function patterns and the
  * placed codewords (with any mask and format word applied or none); on
  * return scores[m] (8 entries) is what qr_penalty gives after
  * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_width and qr_level;
  * only reads the matrix. */
 void qr_score_masks(const uint8_t *matrix, int32_t *scores);
+
+/* ---- Penalty score (qr_penalty.cpp) ------------------------------------- */
+
+int qr_penalty(const uint8_t *matrix);
 int qr_penalty_runs(const uint8_t *matrix);         /* rule 1 */
 int qr_penalty_blocks(const uint8_t *matrix);       /* rule 2 */
 int qr_penalty_finder_like(const uint8_t *matrix);  /* rule 3 */
 int qr_penalty_balance(const uint8_t *matrix);      /* rule 4 */
+
+/* The symbol packed into bits for the fast rules: columns[x] holds column
+ * x, module (x, y) in bit y % 64 of word y / 64; rows[y] holds row y, module
+ * (x, y) in bit x % 64 of word x / 64; bits beyond the width are 0. */
+#define QR_LINE_WORDS 3  /* 192 bits hold a line of 177 modules */
+typedef struct QrModuleLines {
+    uint64_t columns[QR_MAX_MODULES][QR_LINE_WORDS];
+    uint64_t rows[QR_MAX_MODULES][QR_LINE_WORDS];
+} QrModuleLines;
+
+/* Packs the qr_width x qr_width cells of `matrix`, column by column, into
+ * the planes that are not null: `dark` (cell AND 0x11 not 0),
+ * `function_dark` (a dark function module), `data_module` (no
+ * QR_CELL_FUNCTION) and `data_bit` (a data module whose QR_CELL_DATA_BIT is
+ * set). Words beyond the width are 0. Reads qr_width. */
+void qr_pack_planes(const uint8_t *matrix, uint64_t (*dark)[QR_LINE_WORDS],
+                    uint64_t (*function_dark)[QR_LINE_WORDS],
+                    uint64_t (*data_module)[QR_LINE_WORDS],
+                    uint64_t (*data_bit)[QR_LINE_WORDS]);
+/* lines_out[b][a] = bit b of lines_in[a] for the `w` x `w` corner: turns
+ * columns into rows and rows into columns. Entries beyond the width are 0. */
+void qr_transpose_lines(const uint64_t (*lines_in)[QR_LINE_WORDS],
+                        uint64_t (*lines_out)[QR_LINE_WORDS], int w);
+/* The penalty score (the four rules) of the symbol of width `w` that
+ * `lines` holds in both packings; only reads them. */
+int qr_penalty_of_lines(const QrModuleLines *lines, int w);
 
 #ifdef __cplusplus
 }

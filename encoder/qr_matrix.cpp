@@ -1,5 +1,6 @@
-// Function patterns and codeword placement: everything drawn into the module
-// matrix before masking. Cell (x, y) is byte QR_MAX_MODULES * x + y.
+// The module matrix: function patterns, codeword placement, and the build
+// that runs them with the mask choice and reduces the matrix to 0 and 1.
+// Cell (x, y) is byte QR_MAX_MODULES * x + y.
 #include "qr_internal.h"
 
 static const uint8_t QR_CELL_LIGHT_FUNCTION = QR_CELL_FUNCTION;
@@ -143,6 +144,49 @@ void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords) {
                 }
             }
             matrix[QR_MAX_MODULES * x + y] = ((codewords[c] >> b) & 1) ? QR_CELL_DATA_BIT : 0;
+        }
+    }
+}
+
+// 1 when a cell is dark: a dark function module, or a data module whose
+// masked bit is set (the unmasked data bit never counts).
+static int qr_cell_dark(uint8_t cell) {
+    return (cell & QR_CELL_DARK_BITS) != 0 ? 1 : 0;
+}
+
+// Builds the finished symbol from the qr_codeword_count codewords: clears
+// the matrix, draws the function patterns, places the codewords, chooses the
+// mask by lowest penalty when qr_mask is -1 (ties keep the lower mask) and
+// stores it in qr_mask, applies it with its format word, and reduces every
+// cell of the qr_width x qr_width corner to 1 (dark) or 0. Reads qr_version,
+// qr_width, qr_codeword_count, qr_level and qr_mask.
+void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords) {
+    for (int i = 0; i < QR_MATRIX_BYTES; i++) {
+        matrix[i] = 0;
+    }
+    qr_set_function_patterns(matrix);
+    qr_place_codewords(matrix, codewords);
+
+    if (qr_mask == -1) {
+        // Only a strictly lower score replaces the choice: ties keep the
+        // lower mask.
+        int32_t scores[8];
+        qr_score_masks(matrix, scores);
+        qr_mask = 0;
+        for (int m = 1; m < 8; m++) {
+            if (scores[m] < scores[qr_mask]) {
+                qr_mask = m;
+            }
+        }
+    }
+    qr_apply_mask(qr_mask, matrix);
+    qr_set_format_info(qr_mask, matrix);
+
+    int w = qr_width;
+    for (int x = 0; x < w; x++) {
+        for (int y = 0; y < w; y++) {
+            uint8_t *cell = &matrix[QR_MAX_MODULES * x + y];
+            *cell = qr_cell_dark(*cell) ? 1 : 0;
         }
     }
 }
