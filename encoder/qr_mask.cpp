@@ -86,6 +86,71 @@ void qr_apply_mask(int mask, uint8_t *matrix) {
     }
 }
 
+// The conditions of a mask down eight rows of one column, for the masking
+// and reduction that finishes a symbol: [mask][column mod 12][k][t] is the
+// condition at row 8k + t (mod 12 the rows of chunk k start at 0, 8, 4, so
+// three chunks repeat), byte t of the word.
+typedef struct QrMaskChunks {
+    uint64_t words[8][12][3];
+} QrMaskChunks;
+
+static constexpr QrMaskChunks qr_make_mask_chunks() {
+    QrMaskChunks chunks = {};
+    for (int mask = 0; mask < 8; mask++) {
+        for (int j = 0; j < 12; j++) {
+            for (int k = 0; k < 3; k++) {
+                uint64_t word = 0;
+                for (int t = 0; t < 8; t++) {
+                    word |= (uint64_t)qr_mask_condition(mask, 8 * k + t, j) << (8 * t);
+                }
+                chunks.words[mask][j][k] = word;
+            }
+        }
+    }
+    return chunks;
+}
+
+static constexpr QrMaskChunks qr_mask_chunks = qr_make_mask_chunks();
+
+// The 1 or 0 that a cell becomes under a mask condition: a function cell
+// its drawn colour, a data cell its data bit XOR the condition.
+static uint8_t qr_reduced_cell(uint8_t cell, int condition) {
+    if (cell & QR_CELL_FUNCTION) {
+        return (cell & QR_CELL_FUNCTION_DARK) ? 1 : 0;
+    }
+    return (uint8_t)(((cell >> 1) ^ condition) & 1);
+}
+
+// Plain form: qr_apply_mask(mask, matrix), then each cell of the corner
+// becomes 1 when cell AND 0x11 is not 0, else 0. Here eight cells of a
+// column at a time, each test a shift and AND on all eight bytes.
+void qr_mask_and_reduce(int mask, uint8_t *matrix) {
+    const uint64_t ones = 0x0101010101010101ull;
+    int w = qr_width;
+    int m = mask >= 0 && mask <= 6 ? mask : 7;
+    for (int j = 0; j < w; j++) {
+        uint8_t *column = &matrix[QR_MAX_MODULES * j];
+        const uint64_t *conditions = qr_mask_chunks.words[m][j % 12];
+        int y = 0;
+        for (int k = 0; y + 8 <= w; y += 8, k = k == 2 ? 0 : k + 1) {
+            uint64_t cells = 0;
+            for (int t = 0; t < 8; t++) {
+                cells |= (uint64_t)column[y + t] << (8 * t);
+            }
+            uint64_t function = (cells >> 5) & ones;
+            uint64_t function_dark = (cells >> 4) & function;
+            uint64_t data = ((cells >> 1) ^ conditions[k]) & ones;
+            uint64_t reduced = function_dark | (data & ~(function * 0xFF));
+            for (int t = 0; t < 8; t++) {
+                column[y + t] = (uint8_t)(reduced >> (8 * t));
+            }
+        }
+        for (; y < w; y++) {
+            column[y] = qr_reduced_cell(column[y], qr_mask_condition(m, y, j));
+        }
+    }
+}
+
 // The format word of qr_level and `mask` (0-7): level indicator and mask,
 // their BCH(15,5) remainder (generator 0x537), XOR 0x5412. A qr_level
 // outside 0-3 is written as H.
@@ -146,19 +211,50 @@ static void qr_put_module(QrModuleLines *lines, int x, int y, int dark) {
     lines->rows[y][x / 64] = (lines->rows[y][x / 64] & ~row_bit) | (dark ? row_bit : 0);
 }
 
+// What no mask changes, for one version: its dark function modules, with
+// the format cells and the dark module left light (each candidate writes
+// its own), and its data modules (every cell without QR_CELL_FUNCTION).
+// Laid down once per version and thread.
+typedef struct QrMaskPlanes {
+    int32_t version;  // 0 for none yet
+    QrModuleLines function_dark;
+    QrModuleLines data_module;
+} QrMaskPlanes;
+
+static QR_THREAD_LOCAL QrMaskPlanes qr_mask_planes;
+
+// Packs the function cells of `matrix` (of qr_version) into qr_mask_planes.
+static void qr_lay_down_mask_planes(const uint8_t *matrix) {
+    int w = qr_width;
+    QrMaskPlanes *planes = &qr_mask_planes;
+    qr_pack_planes(matrix, nullptr, planes->function_dark.columns, planes->data_module.columns,
+                   nullptr);
+    qr_transpose_lines(planes->function_dark.columns, planes->function_dark.rows, w);
+    qr_transpose_lines(planes->data_module.columns, planes->data_module.rows, w);
+    for (int k = 0; k < 15; k++) {
+        int x1, y1, x2, y2;
+        qr_format_cells(k, w, &x1, &y1, &x2, &y2);
+        qr_put_module(&planes->function_dark, x1, y1, 0);
+        qr_put_module(&planes->function_dark, x2, y2, 0);
+    }
+    qr_put_module(&planes->function_dark, 8, w - 8, 0);
+    planes->version = qr_version;
+}
+
 // Scores all eight masks without masking the matrix (contract in
-// qr_internal.h): the placed matrix is packed once, and each candidate is
-// built from the packed planes, its mask lines and its format word.
+// qr_internal.h): the data bits of the placed matrix are packed once, and
+// each candidate is built from them, the version's planes, its mask lines
+// and its format word. Also reads qr_version.
 void qr_score_masks(const uint8_t *matrix, int32_t *scores) {
     int w = qr_width;
     int words = (w + 63) / 64;  // words per packed line
-    // What no mask changes, once: dark function modules, the data modules
-    // (every cell without QR_CELL_FUNCTION) and their unmasked bits.
-    QrModuleLines function_dark, data_module, data_bit;
-    qr_pack_planes(matrix, nullptr, function_dark.columns, data_module.columns,
-                   data_bit.columns);
-    qr_transpose_lines(function_dark.columns, function_dark.rows, w);
-    qr_transpose_lines(data_module.columns, data_module.rows, w);
+    if (qr_mask_planes.version != qr_version) {
+        qr_lay_down_mask_planes(matrix);
+    }
+    const QrModuleLines *function_dark = &qr_mask_planes.function_dark;
+    const QrModuleLines *data_module = &qr_mask_planes.data_module;
+    QrModuleLines data_bit;
+    qr_pack_planes(matrix, nullptr, nullptr, nullptr, data_bit.columns);
     qr_transpose_lines(data_bit.columns, data_bit.rows, w);
 
     QrModuleLines candidate;
@@ -170,22 +266,31 @@ void qr_score_masks(const uint8_t *matrix, int32_t *scores) {
         for (int a = 0; a < w; a++) {
             for (int k = 0; k < words; k++) {
                 candidate.columns[a][k] =
-                    function_dark.columns[a][k] |
-                    (data_module.columns[a][k] & (data_bit.columns[a][k] ^ column_masks[a % 12][k]));
+                    function_dark->columns[a][k] |
+                    (data_module->columns[a][k] & (data_bit.columns[a][k] ^ column_masks[a % 12][k]));
                 candidate.rows[a][k] =
-                    function_dark.rows[a][k] |
-                    (data_module.rows[a][k] & (data_bit.rows[a][k] ^ row_masks[a % 12][k]));
+                    function_dark->rows[a][k] |
+                    (data_module->rows[a][k] & (data_bit.rows[a][k] ^ row_masks[a % 12][k]));
             }
         }
-        // The candidate's format word and the dark module (qr_set_format_info).
-        int word = qr_format_word(mask);
-        for (int k = 0; k < 15; k++) {
-            int x1, y1, x2, y2;
-            qr_format_cells(k, w, &x1, &y1, &x2, &y2);
-            qr_put_module(&candidate, x1, y1, (word >> k) & 1);
-            qr_put_module(&candidate, x2, y2, (word >> k) & 1);
+        // The candidate's format word and the dark module (qr_set_format_info),
+        // into cells that are light so far.
+        int word = qr_format_word(mask) | (1 << 15);
+        for (int k = 0; k < 16; k++) {
+            if ((word >> k) & 1) {
+                int x1, y1, x2, y2;
+                if (k < 15) {
+                    qr_format_cells(k, w, &x1, &y1, &x2, &y2);
+                } else {
+                    x1 = x2 = 8;  // the dark module, in both sets once
+                    y1 = y2 = w - 8;
+                }
+                candidate.columns[x1][y1 / 64] |= (uint64_t)1 << (y1 % 64);
+                candidate.rows[y1][x1 / 64] |= (uint64_t)1 << (x1 % 64);
+                candidate.columns[x2][y2 / 64] |= (uint64_t)1 << (y2 % 64);
+                candidate.rows[y2][x2 / 64] |= (uint64_t)1 << (x2 % 64);
+            }
         }
-        qr_put_module(&candidate, 8, w - 8, 1);
         scores[mask] = qr_penalty_of_lines(&candidate, w);
     }
 }

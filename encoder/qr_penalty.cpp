@@ -162,28 +162,32 @@ static void qr_pack_modules(const uint8_t *matrix, QrModuleLines *lines) {
 // Plain rule, per line: p = 0; while p < w - 4: extend the run from p to its
 // length k, add k - 2 (N1 + k - 5) when k >= 5, continue after the run.
 // Runs that start at p >= w - 4 are shorter than 5, so this is the sum over
-// maximal runs. Here `same` marks positions whose module has the colour of
-// the one before, and `five` positions that end five of one colour; a run of
-// k >= 5 has k - 4 such ends, the first of them starting it, so it adds
-// (k - 4) + (N1 - 1) = N1 + k - 5.
+// maximal runs. Here `five` marks the positions that end five modules of one
+// colour: a run of k >= 5 at positions a to a + k - 1 has them at a + 4 to
+// a + k - 1. Marked with the two positions after each as well (which lie in
+// the next run before its own first mark, or past the end of the line), a
+// run holds a + 4 to a + k + 1: k - 2 marks, its score, counted with one
+// population count per step.
+static_assert(QR_PENALTY_N1 == 3, "a run of five scores its k - 2 marks");
 static int qr_runs_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
-    int ends = 0;
-    int starts = 0;
+    int marks = 0;
     for (int k = 0; k < qr_line_words(w); k++) {
         uint64_t in_symbol = qr_positions_below(k, w);
-        uint64_t same_1 = 0, same_2 = 0, same_3 = 0, five_before = 0;
+        uint64_t same_1 = 0, same_2 = 0, same_3 = 0, five_1 = 0, five_2 = 0;
         for (int p = 1; p < w; p++) {
             uint64_t same = ~(lines[p][k] ^ lines[p - 1][k]) & in_symbol;
             uint64_t five = same & same_1 & same_2 & same_3;
-            ends += qr_popcount(five);
-            starts += qr_popcount(five & ~five_before);
+            marks += qr_popcount(five | five_1 | five_2);
             same_3 = same_2;
             same_2 = same_1;
             same_1 = same;
-            five_before = five;
+            five_2 = five_1;
+            five_1 = five;
         }
+        // Positions w and w + 1, past the end of the line.
+        marks += qr_popcount(five_1 | five_2) + qr_popcount(five_1);
     }
-    return ends + (QR_PENALTY_N1 - 1) * starts;
+    return marks;
 }
 
 // Word k of line position `position`, 0 (light) outside 0 to w - 1.
