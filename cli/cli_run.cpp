@@ -11,6 +11,8 @@
 #include <exception>
 #include <string_view>
 
+#include "cli_batch.h"
+#include "cli_failure.h"
 #include "cli_files.h"
 #include "output_layouts.h"
 #include "readback_check.h"
@@ -28,20 +30,7 @@ namespace {
 constexpr const char* program = "gridlet-cli";
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
-
-constexpr int exit_ok = 0;
-constexpr int exit_does_not_fit = 1;
-constexpr int exit_bad_usage = 2;
-constexpr int exit_check_failed = 3;
-
-// A failure on its way out of run_cli: the exit code and the one line that says why.
-struct Failure {
-    int code;
-    std::string message;
-    bool usage_hint = false;
-};
-
-Failure usage_error(std::string message) { return {exit_bad_usage, std::move(message), true}; }
+constexpr int max_jobs = 1024;
 
 // ---- Standard streams -----------------------------------------------------
 
@@ -71,6 +60,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string usage_text() {
     std::string text =
         "Usage: gridlet-cli [OPTION]... [STRING]\n"
+        "  or:  gridlet-cli [OPTION]... --batch FILE\n"
         "Encode STRING (or standard input, or a file) as a QR Code symbol and write it\n"
         "as C data for firmware, as XBM, PNG or SVG, or as a preview for the terminal.\n"
         "Input is taken byte for byte: a newline at its end (as echo adds) is encoded.\n"
@@ -108,7 +98,9 @@ std::string usage_text() {
         "      --raw             encode the input bytes exactly as they are, in the\n"
         "                        encoder's own modes (default: the input is UTF-8 text)\n"
         "      --check           decode the output with zxing-cpp and fail unless it\n"
-        "                        reads back as the input\n"
+        "                        reads back as the input\n";
+    text += batch_help_text();
+    text +=
         "  -h, --help            show this help and exit\n"
         "  -V, --version         show the version and exit\n"
         "\n"
@@ -131,6 +123,9 @@ struct Options {
     bool no_eci = false;
     bool raw = false;
     bool check = false;
+    std::optional<std::string> batch;  // --batch FILE
+    bool crlf = false;
+    int jobs = 0;  // 0: one per online CPU
     bool help = false;
     bool show_version = false;
 };
@@ -180,9 +175,9 @@ std::string option_problem(int code, const char* short_options, std::string_view
     return "unknown option '--" + std::string(name) + "'";
 }
 
-enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check };
+enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check, opt_batch, opt_crlf };
 
-constexpr char short_options[] = ":r:l:v:t:o:s:m:hV";
+constexpr char short_options[] = ":r:l:v:t:o:s:m:j:hV";
 constexpr option long_options[] = {
     {"read-from", required_argument, nullptr, 'r'},
     {"level", required_argument, nullptr, 'l'},
@@ -196,6 +191,9 @@ constexpr option long_options[] = {
     {"no-eci", no_argument, nullptr, opt_no_eci},
     {"raw", no_argument, nullptr, opt_raw},
     {"check", no_argument, nullptr, opt_check},
+    {"batch", required_argument, nullptr, opt_batch},
+    {"crlf", no_argument, nullptr, opt_crlf},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -246,6 +244,14 @@ void apply_option(Options& options, int code, const char* value_or_null) {
         case opt_no_eci: options.no_eci = true; break;
         case opt_raw: options.raw = true; break;
         case opt_check: options.check = true; break;
+        case opt_batch: options.batch = value; break;
+        case opt_crlf: options.crlf = true; break;
+        case 'j': {
+            const auto jobs = parse_number(value_or_null, 1, max_jobs);
+            if (!jobs) throw usage_error("the jobs must be a number from 1 to 1024 threads, not '" + value + "'");
+            options.jobs = *jobs;
+            break;
+        }
         case 'h': options.help = true; break;
         case 'V': options.show_version = true; break;
     }
@@ -274,6 +280,9 @@ Options parse_options(const std::vector<std::string>& args) {
         throw usage_error("one text only, but '" + std::string(argv[optind]) +
                           "' follows it; quote a text that has blanks");
     if (options.text && options.read_from) throw usage_error("give either a text or --read-from, not both");
+    if (options.batch && (options.text || options.read_from))
+        throw usage_error("--batch reads its texts from its file; give no text and no --read-from with it");
+    if (!options.batch && (options.crlf || options.jobs > 0)) throw usage_error("--crlf and --jobs go with --batch");
     return options;
 }
 
@@ -460,6 +469,37 @@ void write_output(const Options& options, const CliStreams& streams, std::string
                                                 : "cannot write '" + *options.output + "': " + error};
 }
 
+// The output of `input` in its layout under the C name `name`, checked
+// when asked.
+std::string output_of(const Options& options, const Input& input, std::string_view name) {
+    const Symbol symbol = make_symbol(options, input);
+    LayoutOptions layout = layout_options(options, input);
+    layout.name = name;
+    std::string error;
+    std::string output = options.layout->write(symbol, layout, error);
+    if (!error.empty()) throw Failure{exit_bad_usage, error};
+    if (options.check) check(options, symbol, layout, input, output);
+    return output;
+}
+
+// --batch: every line through output_of, as though each were given alone.
+int batch(const Options& options, const CliStreams& streams) {
+    BatchRequest request;
+    request.source = *options.batch;
+    request.crlf = options.crlf;
+    request.jobs = options.jobs;
+    request.layout = options.layout;
+    request.output = options.output;
+    request.name = options.name;
+    request.output_of = [&options](std::string_view text, std::string_view name) {
+        Input input{std::string(text), text.size() > max_input_bytes, text.size()};
+        if (input.too_long) input.bytes.resize(max_input_bytes);
+        return output_of(options, input, name);
+    };
+    request.write = [&](std::string_view output) { write_output(options, streams, output); };
+    return run_batch(request, streams);
+}
+
 // ---- The run --------------------------------------------------------------
 
 int run(const std::vector<std::string>& args, const CliStreams& streams) {
@@ -472,6 +512,7 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
         write_stream(streams.output_fd, streams.output_bytes, std::string(program) + " " + GRIDLET_VERSION + "\n");
         return exit_ok;
     }
+    if (options.batch) return batch(options, streams);
     if (options.layout->binary != nullptr && to_standard_output(options) &&
         is_terminal(streams.output_fd, streams.output_bytes != nullptr))
         throw usage_error(std::string("not writing ") + options.layout->binary +
@@ -482,13 +523,7 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
         return exit_bad_usage;
     }
     const Input input = read_input(options, streams);
-    const Symbol symbol = make_symbol(options, input);
-    const LayoutOptions layout = layout_options(options, input);
-    std::string error;
-    const std::string output = options.layout->write(symbol, layout, error);
-    if (!error.empty()) throw Failure{exit_bad_usage, error};
-    if (options.check) check(options, symbol, layout, input, output);
-    write_output(options, streams, output);
+    write_output(options, streams, output_of(options, input, options.name));
     return exit_ok;
 }
 

@@ -60,8 +60,8 @@ constexpr std::array<OutputLayout, 7> layouts = {{
      "significant bit on top (OLED frame buffers)",
      nullptr},
     {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr},
-    {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit greyscale PNG", nullptr},
-    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr},
+    {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit greyscale PNG", nullptr, true},
+    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr, true},
     {"utf8", write_utf8, read_utf8, 1, 4, nullptr,
      "half-block preview for a terminal with light\n"
      "text on a dark background",

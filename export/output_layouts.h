@@ -32,6 +32,9 @@ struct OutputLayout {
     // row (null for none): both exactly as --help shows them.
     const char* help;
     const char* help_heading;
+    // Whether an output is a document of its own (an image file) that no
+    // other output can share a file with: a batch writes one file a text.
+    bool one_per_file = false;
 };
 
 // The layouts, in the order of --help; the first is the default.

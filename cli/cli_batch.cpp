@@ -1,0 +1,307 @@
+#include "cli_batch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "cli_failure.h"
+#include "cli_files.h"
+#include "layouts.h"
+
+namespace gridlet::cli {
+namespace {
+
+// Lines a worker takes at a time: enough to keep the shared counter cold,
+// few enough that the last chunks spread over the threads.
+constexpr std::size_t chunk_lines = 16;
+
+// The progress bar shows on a terminal for a batch of this many lines, or
+// for any batch once it has run this long.
+constexpr std::size_t progress_lines = 5000;
+constexpr auto progress_delay = std::chrono::seconds(1);
+constexpr auto progress_interval = std::chrono::milliseconds(100);
+
+void write_error(const CliStreams& streams, std::string_view text) {
+    if (streams.error_bytes != nullptr)
+        streams.error_bytes->append(text);
+    else
+        (void)write_all(streams.error_fd, text);
+}
+
+// The whole of `fd`, or a failure once it holds more than max_batch_bytes.
+std::string read_all(int fd, const std::string& what) {
+    std::string bytes;
+    std::size_t filled = 0;
+    for (;;) {
+        if (bytes.size() - filled < 65536) bytes.resize(std::max<std::size_t>(2 * bytes.size(), filled + 65536));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw Failure{exit_bad_usage, "cannot read " + what + ": " + std::strerror(errno)};
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+        if (filled > max_batch_bytes) break;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::string read_batch(const BatchRequest& request, const CliStreams& streams) {
+    std::string bytes;
+    const std::string what = request.source == "-" ? "standard input" : "'" + request.source + "'";
+    if (request.source == "-" && streams.input_bytes) {
+        bytes.assign(streams.input_bytes->substr(0, max_batch_bytes + 1));
+    } else if (request.source == "-") {
+        bytes = read_all(streams.input_fd, what);
+    } else {
+        const int fd = ::open(request.source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw Failure{exit_bad_usage, "cannot read " + what + ": " + std::strerror(errno)};
+        try {
+            bytes = read_all(fd, what);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    }
+    if (bytes.size() > max_batch_bytes)
+        throw Failure{exit_bad_usage, "the batch " + what + " is larger than " +
+                                          std::to_string(max_batch_bytes >> 20) + " MiB; split it into smaller batches"};
+    return bytes;
+}
+
+// The progress bar on standard error: the lines done, as a bar and a count.
+std::string progress_bar(std::size_t done, std::size_t total) {
+    constexpr std::size_t width = 30;
+    const std::size_t filled = total == 0 ? width : done * width / total;
+    std::string bar = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
+    bar += std::to_string(total == 0 ? 100 : done * 100 / total) + "% " + std::to_string(done) + "/" +
+           std::to_string(total) + " lines";
+    return bar;
+}
+
+int online_cpus() {
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(std::min<long>(count, 1024)) : 1;
+}
+
+// The lines' outputs, made on `jobs` threads; the failure of the first line
+// that fails, if one does. Every line before the first failing one is
+// made, so that which failure is reported does not depend on the threads.
+struct Outputs {
+    std::vector<std::string> outputs;
+    std::optional<std::size_t> failed_line;  // index
+    std::optional<Failure> failure;
+};
+
+class BatchRun {
+public:
+    BatchRun(const BatchRequest& request, const std::vector<std::string_view>& lines, int jobs)
+        : request_(request), lines_(lines), jobs_(jobs), first_failed_(lines.size()) {
+        result_.outputs.resize(lines.size());
+    }
+
+    Outputs run(const CliStreams& streams) {
+        const bool terminal = streams.error_bytes == nullptr && ::isatty(streams.error_fd) == 1;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> threads;
+        running_ = jobs_;
+        for (int i = 0; i < jobs_; ++i) threads.emplace_back([this] { work(); });
+        bool shown = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            do {
+                if (!terminal) continue;
+                if (lines_.size() < progress_lines && std::chrono::steady_clock::now() - start < progress_delay)
+                    continue;
+                lock.unlock();
+                write_error(streams, progress_bar(done_.load(std::memory_order_relaxed), lines_.size()));
+                shown = true;
+                lock.lock();
+            } while (!finished_.wait_for(lock, progress_interval, [this] { return running_ == 0; }));
+        }
+        for (std::thread& thread : threads) thread.join();
+        if (shown) write_error(streams, "\r\033[K");  // the bar goes; the terminal line is clean again
+        return std::move(result_);
+    }
+
+private:
+    void work() {
+        for (;;) {
+            const std::size_t begin = next_.fetch_add(chunk_lines);
+            if (begin >= lines_.size() || begin > first_failed_.load()) break;
+            const std::size_t end = std::min(lines_.size(), begin + chunk_lines);
+            std::size_t index = begin;
+            for (; index < end && index <= first_failed_.load(); ++index) {
+                if (!make(index)) break;
+                done_.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (--running_ == 0) finished_.notify_all();
+    }
+
+    // Line `index`'s output into its place; false when the line failed.
+    bool make(std::size_t index) {
+        const std::string number = std::to_string(index + 1);
+        std::optional<Failure> failure;
+        try {
+            if (lines_[index].empty())
+                throw Failure{exit_bad_usage, "the line is empty; there is nothing to encode"};
+            result_.outputs[index] = request_.output_of(lines_[index], request_.name + "_" + number);
+            return true;
+        } catch (const Failure& caught) {
+            failure = caught;
+        } catch (const std::exception& caught) {
+            failure = Failure{exit_bad_usage, caught.what()};
+        }
+        failure->message = "line " + number + ": " + failure->message;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!result_.failed_line || index < *result_.failed_line) {
+            result_.failed_line = index;
+            result_.failure = std::move(failure);
+            first_failed_.store(index);
+        }
+        return false;
+    }
+
+    const BatchRequest& request_;
+    const std::vector<std::string_view>& lines_;
+    const int jobs_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> done_{0};
+    std::atomic<std::size_t> first_failed_;  // index of the first line known to fail; the count for none
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    int running_ = 0;
+    Outputs result_;
+};
+
+}  // namespace
+
+std::vector<std::string_view> batch_lines(std::string_view bytes, bool crlf) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (crlf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string file_pattern_problem(std::string_view pattern) {
+    int numbers = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (i + 1 == pattern.size()) return "a '%' ends it; write %% for a '%' of the name";
+        const char directive = pattern[++i];
+        if (directive == 'd')
+            ++numbers;
+        else if (directive != '%')
+            return std::string("'%") + directive + "' is no directive of it; only %d (the line number) and %% (a '%')";
+    }
+    if (numbers != 1) return numbers == 0 ? "it has no %d for the line number" : "it has more than one %d";
+    return {};
+}
+
+std::string file_for_line(std::string_view pattern, std::size_t line) {
+    std::string path;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            path += pattern[++i] == 'd' ? std::to_string(line) : "%";
+        } else {
+            path += pattern[i];
+        }
+    }
+    return path;
+}
+
+std::string batch_help_text() {
+    std::vector<std::string> documents;
+    for (const OutputLayout& layout : output_layouts())
+        if (layout.one_per_file) documents.push_back(layout.name);
+    std::string names;
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == documents.size() ? " and " : ", ") + documents[i];
+    return "      --batch FILE      encode each line of FILE ('-' is standard input) as a\n"
+           "                        symbol of its own (the line feed is not part of it),\n"
+           "                        in the order of the lines: the text layouts write one\n"
+           "                        output, the arrays named NAME_1, NAME_2 ... after\n"
+           "                        --name; " + names + " write a file a line to -o, in\n"
+           "                        which %d is the line number (-o 'out/qr_%d.png').\n"
+           "                        An empty line or one that fits no symbol stops the\n"
+           "                        batch, and nothing is written. At most " + std::to_string(max_batch_lines) + "\n"
+           "                        lines and " + std::to_string(max_batch_bytes >> 20) + " MiB\n"
+           "      --crlf            with --batch, a CR at the end of a line is dropped\n"
+           "                        (otherwise it is part of the text)\n"
+           "  -j, --jobs N          with --batch, encode on N threads (default: one per\n"
+           "                        online CPU)\n";
+}
+
+int run_batch(const BatchRequest& request, const CliStreams& streams) {
+    const OutputLayout& layout = *request.layout;
+    const bool to_files = layout.one_per_file;
+    if (to_files) {
+        if (!request.output || *request.output == "-")
+            throw usage_error(std::string("--batch with -t ") + layout.name +
+                              " writes one file a line: give -o with %d for the line number, e.g. -o 'qr_%d." +
+                              layout.name + "'");
+        const std::string problem = file_pattern_problem(*request.output);
+        if (!problem.empty())
+            throw usage_error("-o '" + *request.output + "' cannot name a file a line: " + problem);
+    }
+    if (!is_c_identifier(request.name + "_1"))
+        throw usage_error("--name '" + request.name + "' gives '" + request.name +
+                          "_1' for the first line, which is no C identifier");
+
+    const std::string bytes = read_batch(request, streams);
+    const std::vector<std::string_view> lines = batch_lines(bytes, request.crlf);
+    if (lines.empty()) throw Failure{exit_bad_usage, "the batch is empty; there is nothing to encode"};
+    if (lines.size() > max_batch_lines)
+        throw Failure{exit_bad_usage, "the batch has " + std::to_string(lines.size()) + " lines, more than " +
+                                          std::to_string(max_batch_lines) + "; split it into smaller batches"};
+
+    const int jobs = static_cast<int>(
+        std::min<std::size_t>(lines.size(), static_cast<std::size_t>(request.jobs > 0 ? request.jobs : online_cpus())));
+    BatchRun batch(request, lines, jobs);
+    Outputs made = batch.run(streams);
+    if (made.failure) throw *made.failure;
+
+    if (to_files) {
+        for (std::size_t i = 0; i < made.outputs.size(); ++i) {
+            const std::string path = file_for_line(*request.output, i + 1);
+            const std::string error = write_file_whole(path, made.outputs[i]);
+            if (!error.empty())
+                throw Failure{exit_bad_usage, "cannot write '" + path + "': " + error + " (" + std::to_string(i) +
+                                                  " of " + std::to_string(made.outputs.size()) + " files written)"};
+        }
+        return exit_ok;
+    }
+    // One empty line between the symbols' outputs.
+    std::size_t size = 0;
+    for (const std::string& output : made.outputs) size += output.size() + 1;
+    std::string whole;
+    whole.reserve(size);
+    for (std::string& output : made.outputs) {
+        if (!whole.empty()) whole += '\n';
+        whole += output;
+        std::string().swap(output);
+    }
+    request.write(whole);
+    return exit_ok;
+}
+
+}  // namespace gridlet::cli

@@ -1,0 +1,65 @@
+// gridlet-cli --batch: a file of texts, one a line, each made into a symbol
+// of its own on as many threads as asked, and written in the order of the
+// lines: for a text layout one output with one array a line, named from
+// --name with the line number behind it; for a layout whose output is a
+// document of its own (PNG, SVG) one file a line. Nothing is written unless
+// every line made its output.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_run.h"
+#include "output_layouts.h"
+
+namespace gridlet::cli {
+
+// A batch holds at most this many lines and bytes; its outputs are kept in
+// memory until the last line is done, so that a failure writes nothing.
+inline constexpr std::size_t max_batch_lines = 1'000'000;
+inline constexpr std::size_t max_batch_bytes = std::size_t{256} << 20;
+
+struct BatchRequest {
+    std::string source;  // the batch file; "-" is standard input
+    bool crlf = false;   // drop the CR at the end of a line
+    int jobs = 0;        // threads; 0 for one per online CPU
+    const OutputLayout* layout = nullptr;
+    // -o: for a text layout the file of the whole output (none or "-" for
+    // standard output), for a one_per_file layout the pattern of the files.
+    std::optional<std::string> output;
+    std::string name;  // --name; line N's symbol is NAME_N
+    // The output of one text under a C name, exactly as gridlet-cli makes
+    // it for that text alone; throws Failure. Called on several threads at
+    // once.
+    std::function<std::string(std::string_view text, std::string_view name)> output_of;
+    // Writes the whole output of a text layout where a single text's output
+    // would go; throws Failure.
+    std::function<void(std::string_view output)> write;
+};
+
+// Runs the batch and returns exit_ok, or throws Failure: a line's own
+// failure (that of the first failing line) with "line N: " in front.
+int run_batch(const BatchRequest& request, const CliStreams& streams);
+
+// The lines of a batch: split at each line feed, which is no part of the
+// text; a last line without one counts, and nothing follows a final line
+// feed. With `crlf`, a CR that ends a line is dropped too.
+std::vector<std::string_view> batch_lines(std::string_view bytes, bool crlf);
+
+// Why `pattern` cannot name the files of a batch (empty when it can): it
+// needs exactly one %d, which stands for the line number, and no other %
+// directive than %%, a single %.
+std::string file_pattern_problem(std::string_view pattern);
+
+// The file of line `line` (counted from 1) under a pattern that passed
+// file_pattern_problem.
+std::string file_for_line(std::string_view pattern, std::size_t line);
+
+// The --help lines of the batch options.
+std::string batch_help_text();
+
+}  // namespace gridlet::cli

@@ -1,0 +1,351 @@
+// gridlet-cli --batch: every line comes out exactly as that text alone would
+// (renamed NAME_N), in every layout of the table and under the usual
+// options; the image layouts write a file a line that both decoders read
+// back as the line; the lines are split as documented; a failing line stops
+// the batch with its number and writes nothing; the thread count and the
+// source (file or standard input) change nothing; the progress bar shows on
+// a terminal only.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+#include "cli_runner.h"
+#include "decode.h"
+#include "output_layouts.h"
+#include "png_layout.h"
+
+namespace {
+
+using gridlet::test::CliRun;
+using gridlet::test::list_dir;
+using gridlet::test::make_temp_dir;
+using gridlet::test::read_file;
+using gridlet::test::run_cli;
+using gridlet::test::write_file;
+
+std::string describe(const CliRun& run) { return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err; }
+
+// Texts of every kind the encoder meets: alphanumerics, a web address, UTF-8
+// (behind an ECI), text that goes to Kanji mode, digits, blanks and '|'.
+const std::vector<std::string> sample_lines = {
+    "HELLO WORLD",
+    "https://example.com/products/item?id=00042&ref=qr",
+    "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln",
+    "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+    "0123456789012345678901234567890",
+    "two words | and a bar",
+};
+
+std::string batch_file(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\n";
+    return bytes;
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// What a text layout's batch must print: each line's own output under
+// NAME_N, an empty line between two.
+std::string expected_batch(const std::vector<std::string>& texts, const std::vector<std::string>& args,
+                           const std::string& name) {
+    std::string whole;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const CliRun single = run_cli(with(args, {"--name", name + "_" + std::to_string(i + 1), "--", texts[i]}));
+        EXPECT_EQ(single.exit_code, 0) << "line " << i + 1 << ": " << describe(single);
+        if (i > 0) whole += '\n';
+        whole += single.out;
+    }
+    return whole;
+}
+
+TEST(CliBatch, EveryLayoutGivesEachLineTheOutputOfThatTextAlone) {
+    struct OptionSet {
+        std::vector<std::string> args;
+        std::string name;  // the --name among args, or the default
+    };
+    const std::vector<OptionSet> option_sets = {
+        {{}, "qr"},
+        {{"-l", "H", "-s", "2", "-m", "1", "--invert", "--name", "logo"}, "logo"},
+        {{"--raw", "--no-eci", "-v", "5", "-l", "Q"}, "qr"},
+        {{"--check", "-l", "L"}, "qr"},
+    };
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/batch.txt", batch_file(sample_lines));
+    for (const gridlet::OutputLayout& layout : gridlet::output_layouts()) {
+        for (std::size_t set = 0; set < option_sets.size(); ++set) {
+            SCOPED_TRACE(std::string("-t ") + layout.name + ", option set " + std::to_string(set));
+            const std::vector<std::string> args = with({"-t", layout.name}, option_sets[set].args);
+            if (!layout.one_per_file) {
+                const CliRun batch = run_cli(with(args, {"--batch", dir + "/batch.txt"}));
+                ASSERT_EQ(batch.exit_code, 0) << describe(batch);
+                EXPECT_EQ(batch.err, "");
+                EXPECT_EQ(batch.out, expected_batch(sample_lines, args, option_sets[set].name));
+                continue;
+            }
+            const std::string out = dir + "/" + layout.name + std::to_string(set);
+            ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+            const CliRun batch = run_cli(with(args, {"--batch", dir + "/batch.txt", "-o", out + "/qr_%d"}));
+            ASSERT_EQ(batch.exit_code, 0) << describe(batch);
+            EXPECT_EQ(batch.out, "");
+            EXPECT_EQ(list_dir(out).size(), sample_lines.size());
+            for (std::size_t i = 0; i < sample_lines.size(); ++i) {
+                const CliRun single = run_cli(with(args, {"--", sample_lines[i]}));
+                ASSERT_EQ(single.exit_code, 0) << describe(single);
+                EXPECT_EQ(read_file(out + "/qr_" + std::to_string(i + 1)), single.out) << "line " << i + 1;
+            }
+        }
+    }
+}
+
+// A raster (1 = ink) as a grey image, `scale` pixels a pixel.
+gridlet::test::GrayImage grey(const gridlet::Raster& raster, int scale) {
+    gridlet::test::GrayImage image;
+    image.width = raster.width * scale;
+    image.height = raster.height * scale;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] = raster.at(x / scale, y / scale) ? 0 : 255;
+    return image;
+}
+
+TEST(CliBatch, ImageFilesOneALineScanAsTheirLines) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/batch.txt", batch_file(sample_lines));
+    struct Case {
+        const char* layout;
+        const char* pattern;  // under dir
+        const char* first;    // the file of line 1
+        std::optional<gridlet::Raster> (*read)(std::string_view);
+        int scale;            // to draw what `read` gives for the decoders
+    };
+    const Case cases[] = {
+        {"png", "/png-%d.png", "/png-1.png", gridlet::read_png, 1},
+        {"svg", "/100%%-%d.svg", "/100%-1.svg", gridlet::read_svg, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const CliRun run = run_cli({"--batch", dir + "/batch.txt", "-t", c.layout, "-o", dir + c.pattern});
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        EXPECT_TRUE(read_file(dir + c.first).size() > 0);
+        for (std::size_t i = 0; i < sample_lines.size(); ++i) {
+            std::string path = dir + c.pattern;
+            path = std::regex_replace(path, std::regex("%%"), "%");
+            path = std::regex_replace(path, std::regex("%d"), std::to_string(i + 1));
+            const auto raster = c.read(read_file(path));
+            ASSERT_TRUE(raster.has_value()) << path;
+            for (const auto& decoder : gridlet::test::decoders) {
+                const auto decoded = decoder.decode(grey(*raster, c.scale));
+                ASSERT_TRUE(decoded.has_value()) << decoder.name << " reads nothing in " << path;
+                EXPECT_EQ(decoded->text_utf8, sample_lines[i]) << decoder.name << ", " << path;
+            }
+        }
+    }
+    EXPECT_EQ(list_dir(dir).size(), 1 + 2 * sample_lines.size());
+}
+
+TEST(CliBatch, ArraysAreNamedAfterTheirLineNumbersInInputOrder) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 12; ++i) lines.push_back("line " + std::to_string(i));
+    const CliRun run = run_cli({"--batch", "-", "-t", "c", "--name", "tag"}, batch_file(lines));
+    ASSERT_EQ(run.exit_code, 0) << describe(run);
+    std::vector<std::string> names;
+    const std::regex array("#define (\\w+)_WIDTH 21\nuchar (\\w+)\\[");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), array); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1].str() + " " + (*it)[2].str());
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 12; ++i) expected.push_back("TAG_" + std::to_string(i) + " tag_" + std::to_string(i));
+    EXPECT_EQ(names, expected);
+}
+
+TEST(CliBatch, LinesEndAtLineFeedsAndCrlfDropsTheirCarriageReturns) {
+    struct Case {
+        const char* bytes;
+        bool crlf;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"a\nb", false, {"a", "b"}},          // a last line without a line feed counts
+        {"a\nb\n", false, {"a", "b"}},        // and nothing follows a final line feed
+        {"a\r\nb\r\n", false, {"a\r", "b\r"}},  // a CR is text without --crlf
+        {"a\r\nb\r\n", true, {"a", "b"}},
+        {"a\r\nb\r", true, {"a", "b"}},       // the last line's CR too
+        {"a\rb\n", true, {"a\rb"}},           // a CR inside a line stays
+        {"a\r\r\n", true, {"a\r"}},           // one CR a line ending
+        {" \t\n", false, {" \t"}},            // blanks are text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)) + (c.crlf ? " --crlf" : ""));
+        std::vector<std::string> args = {"--batch", "-"};
+        if (c.crlf) args.push_back("--crlf");
+        const CliRun run = run_cli(args, std::string(c.bytes));
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        EXPECT_EQ(run.out, expected_batch(c.texts, {}, "qr"));
+    }
+}
+
+TEST(CliBatch, AFailingLineStopsTheBatchWithItsNumberAndNothingIsWritten) {
+    std::vector<std::string> many(200, "fits");
+    // The first failing line is reported, though a thread may well finish
+    // the slower failure of a later line after it.
+    many[149] = "";
+    many[179] = std::string(5000, 'A');
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string message;  // standard error starts with it
+    };
+    const std::vector<Case> cases = {
+        {{"ok", "ok", std::string(5000, 'A'), "ok"}, {}, 1, "gridlet-cli: line 3: the input does not fit: 5000 bytes"},
+        {{"ok", "caf\xe9"}, {}, 2, "gridlet-cli: line 2: "},
+        {{"ok", "ok", "ok", "", "ok"}, {}, 2, "gridlet-cli: line 4: the line is empty"},
+        {{"short", std::string(40, 'x')}, {"-v", "1"}, 1, "gridlet-cli: line 2: the input does not fit"},
+        {many, {}, 2, "gridlet-cli: line 150: the line is empty"},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/batch.txt", batch_file(c.lines));
+        write_file(dir + "/old.h", "old");
+        const std::vector<std::vector<std::string>> outputs = {
+            {"-t", "c-rows"},
+            {"-t", "c-rows", "-o", dir + "/new.h"},
+            {"-t", "c-rows", "-o", dir + "/old.h"},
+            {"-t", "png", "-o", dir + "/qr_%d.png"},
+            {"-t", "svg", "-o", dir + "/qr_%d.svg"},
+        };
+        for (const auto& output : outputs)
+            for (const char* jobs : {"1", "8"}) {
+                SCOPED_TRACE("case " + std::to_string(k) + ", " + output.back() + ", -j " + jobs);
+                const CliRun run = run_cli(with(with({"--batch", dir + "/batch.txt", "-j", jobs}, c.args), output));
+                EXPECT_EQ(run.exit_code, c.exit_code) << describe(run);
+                EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << run.err;
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                EXPECT_EQ(run.out, "");
+            }
+        std::vector<std::string> files = list_dir(dir);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"batch.txt", "old.h"})) << "case " << k;
+        EXPECT_EQ(read_file(dir + "/old.h"), "old") << "case " << k;
+    }
+}
+
+TEST(CliBatch, ThreadsAndSourceChangeNothing) {
+    // Fixed-seed texts of printable ASCII and a few UTF-8 letters, 1 to 300
+    // bytes, so that versions, modes and masks vary from line to line.
+    std::mt19937 random(20261222);
+    const std::vector<std::string> alphabet = {"A", "7", " ", "q", "%", "/", "\xc3\xa9", "\xe2\x82\xac", "Z", "0"};
+    std::vector<std::string> lines(700);
+    for (std::string& line : lines) {
+        const int length = 1 + static_cast<int>(random() % 300);
+        for (int i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/batch.txt", batch_file(lines));
+    const CliRun one = run_cli({"--batch", dir + "/batch.txt", "-t", "c-rows", "-j", "1"});
+    ASSERT_EQ(one.exit_code, 0) << describe(one);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '['), 700);
+    const std::vector<std::vector<std::string>> others = {
+        {"--batch", dir + "/batch.txt", "-t", "c-rows", "-j", "8"},
+        {"--batch", dir + "/batch.txt", "-t", "c-rows", "--jobs", "3"},
+        {"--batch", dir + "/batch.txt", "-t", "c-rows"},
+        {"--batch", "-", "-t", "c-rows", "-j", "8"},
+    };
+    for (const auto& args : others) {
+        const CliRun run = run_cli(args, batch_file(lines));
+        EXPECT_EQ(run.exit_code, 0) << describe(run);
+        EXPECT_TRUE(run.out == one.out) << ::testing::PrintToString(args) << " differs from -j 1";
+    }
+    // Spot checks against the texts alone: the first, a middle and the last line.
+    for (std::size_t i : {std::size_t{0}, std::size_t{350}, std::size_t{699}}) {
+        const CliRun single = run_cli({"-t", "c-rows", "--name", "qr_" + std::to_string(i + 1), "--", lines[i]});
+        EXPECT_NE(one.out.find(single.out), std::string::npos) << "line " << i + 1;
+    }
+}
+
+TEST(CliBatch, UsageAndInputProblemsAreRefusedBeforeAnythingIsWritten) {
+    const std::string dir = make_temp_dir();
+    const std::string file = dir + "/batch.txt";
+    write_file(file, "one\ntwo\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdin_bytes;
+        std::string message;  // in standard error
+    };
+    const std::vector<Case> cases = {
+        {{"--batch", file, "-t", "png"}, "", "give -o with %d for the line number"},
+        {{"--batch", file, "-t", "svg", "-o", "-"}, "", "give -o with %d for the line number"},
+        {{"--batch", file, "-t", "png", "-o", dir + "/qr.png"}, "", "it has no %d for the line number"},
+        {{"--batch", file, "-t", "png", "-o", dir + "/%d-%d.png"}, "", "it has more than one %d"},
+        {{"--batch", file, "-t", "png", "-o", dir + "/%s-%d.png"}, "", "'%s' is no directive of it"},
+        {{"--batch", file, "-t", "png", "-o", dir + "/%05d.png"}, "", "'%0' is no directive of it"},
+        {{"--batch", file, "-t", "svg", "-o", dir + "/%d%"}, "", "a '%' ends it"},
+        {{"--batch", file, "TEXT"}, "", "--batch reads its texts from its file"},
+        {{"--batch", file, "-r", file}, "", "--batch reads its texts from its file"},
+        {{"--crlf", "TEXT"}, "", "--crlf and --jobs go with --batch"},
+        {{"-j", "2", "TEXT"}, "", "--crlf and --jobs go with --batch"},
+        {{"--batch", file, "-j", "0"}, "", "the jobs must be a number from 1 to 1024"},
+        {{"--batch", file, "-j", "x"}, "", "the jobs must be a number from 1 to 1024"},
+        {{"--batch", dir + "/missing.txt"}, "", "cannot read '" + dir + "/missing.txt': "},
+        {{"--batch", dir}, "", "cannot read '" + dir + "': "},
+        {{"--batch", "-"}, "", "the batch is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliRun run = run_cli(c.args, c.stdin_bytes);
+        EXPECT_EQ(run.exit_code, 2) << describe(run);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"batch.txt"});
+}
+
+// The progress bar, run in-process with standard error on a pseudo-terminal.
+std::string progress_shown(const std::string& batch, bool terminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    std::string out, err;
+    gridlet::cli::CliStreams streams;
+    streams.input_bytes = batch;
+    streams.output_bytes = &out;
+    streams.error_fd = slave;
+    if (!terminal) streams.error_bytes = &err;
+    const int code = gridlet::cli::run_cli({"--batch", "-", "-t", "c-rows"}, streams);
+    EXPECT_EQ(code, 0) << err;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(slave);
+    ::close(master);
+    return err;
+}
+
+TEST(CliBatch, ProgressBarOnATerminalForALargeBatchOnly) {
+    std::string large;
+    for (int i = 0; i < 6000; ++i) large += "https://example.com/products/item?id=" + std::to_string(10000 + i) + "&ref=qr\n";
+    const std::string shown = progress_shown(large, true);
+    EXPECT_EQ(shown.substr(0, 2), "\r[") << ::testing::PrintToString(shown);
+    EXPECT_NE(shown.find("/6000 lines"), std::string::npos) << ::testing::PrintToString(shown);
+    // Gone at the end: the line is cleared for whatever follows.
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << ::testing::PrintToString(shown);
+    EXPECT_EQ(progress_shown(large, false), "");
+    EXPECT_EQ(progress_shown("a\nb\nc\n", true), "");
+}
+
+}  // namespace
