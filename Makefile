@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize bench bench-encoder bench-instructions fuzz clean
+.PHONY: all deps configure build run test test-sanitize bench bench-encoder bench-instructions bench-batch fuzz clean
 
 all: build
 
@@ -55,6 +55,11 @@ bench-encoder: build
 
 bench-instructions: build
 	@JOBS=$(JOBS) bench/callgrind-instructions $(BUILD)/bin/gridlet-peer-bench
+
+# gridlet-cli --batch: symbols per second on 1, 2 and all online CPUs
+# (LINES and RUNS as bench/batch-throughput describes).
+bench-batch: build
+	@bench/batch-throughput $(BUILD)/bin/gridlet-cli
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

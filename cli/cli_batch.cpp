@@ -80,15 +80,46 @@ std::string read_batch(const BatchRequest& request, const CliStreams& streams) {
     return bytes;
 }
 
-// The progress bar on standard error: the lines done, as a bar and a count.
-std::string progress_bar(std::size_t done, std::size_t total) {
-    constexpr std::size_t width = 30;
-    const std::size_t filled = total == 0 ? width : done * width / total;
-    std::string bar = "\r[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
-    bar += std::to_string(total == 0 ? 100 : done * 100 / total) + "% " + std::to_string(done) + "/" +
-           std::to_string(total) + " lines";
-    return bar;
-}
+// The progress bar on standard error, when that is a terminal: what is
+// being done, the lines done as a bar and a count. It shows for a large
+// batch at once, for any other once it has run for a while, and is redrawn
+// at most every progress_interval; clear() takes it away again.
+class Progress {
+public:
+    Progress(const CliStreams& streams, std::size_t total)
+        : streams_(streams),
+          terminal_(streams.error_bytes == nullptr && ::isatty(streams.error_fd) == 1),
+          total_(total),
+          start_(std::chrono::steady_clock::now()) {}
+
+    void update(const char* doing, std::size_t done) {
+        if (!terminal_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (total_ < progress_lines && now - start_ < progress_delay) return;
+        if (shown_ && now - drawn_ < progress_interval) return;
+        constexpr std::size_t width = 30;
+        const std::size_t filled = done * width / total_;
+        write_error(streams_, std::string("\r") + doing + " [" + std::string(filled, '#') +
+                                  std::string(width - filled, '.') + "] " + std::to_string(done * 100 / total_) +
+                                  "% " + std::to_string(done) + "/" + std::to_string(total_) + " lines");
+        shown_ = true;
+        drawn_ = now;
+    }
+
+    // The bar goes; the terminal line is clean again.
+    void clear() {
+        if (shown_) write_error(streams_, "\r\033[K");
+        shown_ = false;
+    }
+
+private:
+    const CliStreams& streams_;
+    const bool terminal_;
+    const std::size_t total_;  // at least 1
+    const std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point drawn_;
+    bool shown_ = false;
+};
 
 int online_cpus() {
     const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -111,27 +142,19 @@ public:
         result_.outputs.resize(lines.size());
     }
 
-    Outputs run(const CliStreams& streams) {
-        const bool terminal = streams.error_bytes == nullptr && ::isatty(streams.error_fd) == 1;
-        const auto start = std::chrono::steady_clock::now();
+    Outputs run(Progress& progress) {
         std::vector<std::thread> threads;
         running_ = jobs_;
         for (int i = 0; i < jobs_; ++i) threads.emplace_back([this] { work(); });
-        bool shown = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             do {
-                if (!terminal) continue;
-                if (lines_.size() < progress_lines && std::chrono::steady_clock::now() - start < progress_delay)
-                    continue;
                 lock.unlock();
-                write_error(streams, progress_bar(done_.load(std::memory_order_relaxed), lines_.size()));
-                shown = true;
+                progress.update("encoding", done_.load(std::memory_order_relaxed));
                 lock.lock();
             } while (!finished_.wait_for(lock, progress_interval, [this] { return running_ == 0; }));
         }
         for (std::thread& thread : threads) thread.join();
-        if (shown) write_error(streams, "\r\033[K");  // the bar goes; the terminal line is clean again
         return std::move(result_);
     }
 
@@ -276,20 +299,29 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
 
     const int jobs = static_cast<int>(
         std::min<std::size_t>(lines.size(), static_cast<std::size_t>(request.jobs > 0 ? request.jobs : online_cpus())));
+    Progress progress(streams, lines.size());
     BatchRun batch(request, lines, jobs);
-    Outputs made = batch.run(streams);
-    if (made.failure) throw *made.failure;
+    Outputs made = batch.run(progress);
+    if (made.failure) {
+        progress.clear();
+        throw *made.failure;
+    }
 
     if (to_files) {
         for (std::size_t i = 0; i < made.outputs.size(); ++i) {
             const std::string path = file_for_line(*request.output, i + 1);
             const std::string error = write_file_whole(path, made.outputs[i]);
-            if (!error.empty())
+            progress.update("writing", i + 1);
+            if (!error.empty()) {
+                progress.clear();
                 throw Failure{exit_bad_usage, "cannot write '" + path + "': " + error + " (" + std::to_string(i) +
                                                   " of " + std::to_string(made.outputs.size()) + " files written)"};
+            }
         }
+        progress.clear();
         return exit_ok;
     }
+    progress.clear();
     // One empty line between the symbols' outputs.
     std::size_t size = 0;
     for (const std::string& output : made.outputs) size += output.size() + 1;

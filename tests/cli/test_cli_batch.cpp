@@ -301,6 +301,8 @@ TEST(CliBatch, UsageAndInputProblemsAreRefusedBeforeAnythingIsWritten) {
         {{"--batch", file, "-j", "x"}, "", "the jobs must be a number from 1 to 1024"},
         {{"--batch", dir + "/missing.txt"}, "", "cannot read '" + dir + "/missing.txt': "},
         {{"--batch", dir}, "", "cannot read '" + dir + "': "},
+        {{"--batch", file, "-t", "svg", "-o", dir + "/missing/qr_%d.svg"}, "",
+         "cannot write '" + dir + "/missing/qr_1.svg': No such file or directory (0 of 2 files written)"},
         {{"--batch", "-"}, "", "the batch is empty"},
     };
     for (const Case& c : cases) {
@@ -340,7 +342,7 @@ TEST(CliBatch, ProgressBarOnATerminalForALargeBatchOnly) {
     std::string large;
     for (int i = 0; i < 6000; ++i) large += "https://example.com/products/item?id=" + std::to_string(10000 + i) + "&ref=qr\n";
     const std::string shown = progress_shown(large, true);
-    EXPECT_EQ(shown.substr(0, 2), "\r[") << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown.substr(0, 11), "\rencoding [") << ::testing::PrintToString(shown);
     EXPECT_NE(shown.find("/6000 lines"), std::string::npos) << ::testing::PrintToString(shown);
     // Gone at the end: the line is cleared for whatever follows.
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << ::testing::PrintToString(shown);
