@@ -217,6 +217,9 @@ void qr_merge_bytes(int group, int32_t *lengths, uint8_t *modes) {
 
 int qr_encode_source(const uint8_t *text, int length, int group,
                      int32_t *lengths, uint8_t *modes, uint8_t *bit_stream) {
+    if (qr_smallest != 0) {
+        return qr_encode_source_smallest(text, length, group, lengths, modes, bit_stream);
+    }
     qr_classify(text, length, lengths, modes);
     if (qr_segment_count == 0) {
         // A text too long for the segment arrays (or empty) holds no symbol.
