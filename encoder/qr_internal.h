@@ -155,7 +155,8 @@ extern thread_local int32_t qr_smallest;
  * over pairs that pass qr_is_kanji unless qr_no_kanji. Writes `lengths` and
  * `modes` (QR_MAX_SEGMENTS entries) in the form qr_write_segments reads and
  * sets qr_segment_count. Returns the stream's bits, ECI header not counted,
- * or -1 (no segments) for a `length` out of range. */
+ * or -1 (no segments) for a `length` out of range or a list longer than
+ * QR_MAX_SEGMENTS. */
 int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *lengths,
                         uint8_t *modes);
 

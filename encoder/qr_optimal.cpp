@@ -144,6 +144,9 @@ int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *len
         }
         m = previous;
     }
+    if (count > QR_MAX_SEGMENTS) {
+        return -1;  // never with one segment per byte at most; the arrays bound it
+    }
     int segment = count - 1;
     modes[segment] = (uint8_t)mode;
     lengths[segment] = 0;
