@@ -32,14 +32,15 @@ thread_local int32_t qr_smallest = 0;
 // Module-level so that a call keeps its stack small.
 static thread_local uint8_t qr_smallest_back[QR_MAX_INPUT_BYTES + 1];
 
-static const int32_t QR_SIXTHS_UNREACHED = 0x3FFFFFFF;
+// The cost of a state that no path reaches: far above any reachable cost
+// (7089 bytes at 48 sixths each and their headers stay below 2^19), and
+// far enough below the int32 limit that adding a character to it cannot
+// overflow.
+static const int32_t QR_SIXTHS_UNREACHED = 1 << 28;
 
-// The cost in sixths of a bit that one character of `mode` adds to its
+// The cost in sixths of a bit that one character of each mode adds to its
 // segment (a Kanji character being a pair of bytes).
-static int32_t qr_sixths_per_character(int mode) {
-    static const int32_t sixths[4] = {20, 33, 48, 78};
-    return sixths[mode];
-}
+static const int32_t qr_sixths_per_character[4] = {20, 33, 48, 78};
 
 // `sixths` rounded up to whole bits, still in sixths: the cost once the
 // open segment is closed.
@@ -47,24 +48,36 @@ static int32_t qr_close_segment(int32_t sixths) {
     return (sixths + 5) / 6 * 6;
 }
 
-// 1 when the text byte (or, for Kanji, the pair) that ends at position
-// `end` (exclusive) can be a character of `mode`.
-static int qr_character_fits(const uint8_t *text, int end, int mode) {
-    switch (mode) {
-    case QR_MODE_NUMERIC:
-        return qr_is_numeric(text[end - 1]);
-    case QR_MODE_ALNUM:
-        return qr_is_alnum(text[end - 1]);
-    case QR_MODE_BYTE:
-        return 1;
-    default:  // QR_MODE_KANJI
-        return qr_no_kanji == 0 && end >= 2 && qr_is_kanji(text[end - 2], text[end - 1]);
-    }
-}
-
 // Bytes of the text that one character of `mode` takes.
 static int qr_character_bytes(int mode) {
     return mode == QR_MODE_KANJI ? 2 : 1;
+}
+
+// The states after one position: the cost with each mode's segment open,
+// and the cheapest of them once closed, with its mode.
+typedef struct QrSmallestStates {
+    int32_t open[4];
+    int32_t closed;
+    int32_t closed_mode;
+} QrSmallestStates;
+
+// Sets the state of `mode` in `after` from the states `before` its
+// character began: going on with the segment open there, or, when that is
+// strictly more, a new segment after the cheapest closed state. (A new
+// segment after one of its own mode is never cheaper than going on, so the
+// cheapest closed state is the only other way in.) Returns the mode of the
+// segment before, for the back-pointer.
+static int qr_extend(const QrSmallestStates *before, int mode, int32_t header,
+                     QrSmallestStates *after) {
+    int32_t step = qr_sixths_per_character[mode];
+    int32_t going_on = before->open[mode] + step;
+    int32_t beginning = before->closed + header + step;
+    if (beginning < going_on) {
+        after->open[mode] = beginning;
+        return before->closed_mode;
+    }
+    after->open[mode] = going_on;
+    return mode;
 }
 
 int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *lengths,
@@ -77,58 +90,56 @@ int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *len
     for (int m = 0; m < 4; m++) {
         header[m] = 6 * (4 + qr_count_bits[m][group]);
     }
-    // The costs of the states after byte i - 2, i - 1 and i, at i % 3; the
-    // state before the first byte has no open segment and costs nothing.
-    int32_t cost[3][4];
+    // The states after byte i - 2, i - 1 and i in a ring of three. Before
+    // the first byte no segment is open and closing costs nothing, so the
+    // first segment is a new one after it.
+    QrSmallestStates ring[3];
     for (int m = 0; m < 4; m++) {
-        cost[0][m] = QR_SIXTHS_UNREACHED;
+        ring[0].open[m] = QR_SIXTHS_UNREACHED;
     }
+    ring[0].closed = 0;
+    ring[0].closed_mode = QR_MODE_BYTE;
+    QrSmallestStates *two_back = &ring[2];  // unused until i = 2
+    QrSmallestStates *one_back = &ring[0];
+    QrSmallestStates *now = &ring[1];
+    int kanji = qr_no_kanji == 0;
     for (int i = 1; i <= length; i++) {
-        int32_t *row = cost[i % 3];
-        uint8_t back = 0;
-        for (int m = 0; m < 4; m++) {
-            row[m] = QR_SIXTHS_UNREACHED;
-            if (!qr_character_fits(text, i, m)) {
-                continue;
-            }
-            int start = i - qr_character_bytes(m);
-            int32_t step = qr_sixths_per_character(m);
-            if (start == 0) {
-                row[m] = header[m] + step;  // the first segment
-                continue;
-            }
-            const int32_t *before = cost[start % 3];
-            // Going on with the open segment first, so that a tie keeps
-            // the segment open; then a new segment after each other mode.
-            int best_previous = m;
-            int32_t best = before[m] == QR_SIXTHS_UNREACHED ? QR_SIXTHS_UNREACHED
-                                                            : before[m] + step;
-            for (int p = 0; p < 4; p++) {
-                if (p == m || before[p] == QR_SIXTHS_UNREACHED) {
-                    continue;
-                }
-                int32_t switched = qr_close_segment(before[p]) + header[m] + step;
-                if (switched < best) {
-                    best = switched;
-                    best_previous = p;
-                }
-            }
-            row[m] = best;
-            back = (uint8_t)(back | (best_previous << (2 * m)));
+        uint8_t c = text[i - 1];
+        int back = 0;
+        now->open[QR_MODE_NUMERIC] = QR_SIXTHS_UNREACHED;
+        now->open[QR_MODE_ALNUM] = QR_SIXTHS_UNREACHED;
+        now->open[QR_MODE_KANJI] = QR_SIXTHS_UNREACHED;
+        if (qr_is_numeric(c)) {
+            back |= qr_extend(one_back, QR_MODE_NUMERIC, header[QR_MODE_NUMERIC], now);
+            back |= qr_extend(one_back, QR_MODE_ALNUM, header[QR_MODE_ALNUM], now) << 2;
+        } else if (qr_is_alnum(c)) {
+            back |= qr_extend(one_back, QR_MODE_ALNUM, header[QR_MODE_ALNUM], now) << 2;
         }
-        qr_smallest_back[i] = back;
+        back |= qr_extend(one_back, QR_MODE_BYTE, header[QR_MODE_BYTE], now) << 4;
+        if (kanji && i >= 2 && qr_is_kanji(text[i - 2], c)) {
+            back |= qr_extend(two_back, QR_MODE_KANJI, header[QR_MODE_KANJI], now) << 6;
+        }
+        qr_smallest_back[i] = (uint8_t)back;
+        // The byte state is always reached, so a closed state exists.
+        int cheapest = QR_MODE_BYTE;
+        int32_t closed = qr_close_segment(now->open[QR_MODE_BYTE]);
+        for (int m = 0; m < 4; m++) {
+            if (qr_close_segment(now->open[m]) < closed) {
+                closed = qr_close_segment(now->open[m]);
+                cheapest = m;
+            }
+        }
+        now->closed = closed;
+        now->closed_mode = cheapest;
+        QrSmallestStates *oldest = two_back;
+        two_back = one_back;
+        one_back = now;
+        now = oldest;
     }
 
-    // The cheapest closed state at the end; the byte state always exists.
-    const int32_t *last = cost[length % 3];
-    int mode = QR_MODE_BYTE;
-    for (int m = 0; m < 4; m++) {
-        if (last[m] != QR_SIXTHS_UNREACHED &&
-            qr_close_segment(last[m]) < qr_close_segment(last[mode])) {
-            mode = m;
-        }
-    }
-    int bits = qr_close_segment(last[mode]) / 6;
+    // The cheapest closed state at the end.
+    int mode = one_back->closed_mode;
+    int bits = one_back->closed / 6;
 
     // Walk the back-pointers twice: once to count the segments, once to
     // write them from the last to the first.
