@@ -2,6 +2,7 @@
 // from code, exactly one for each change the user makes, anchors that keep
 // their distances, and a canvas that keeps what was drawn.
 #include "application.h"
+#include "display_probe.h"
 #include "form.h"
 #include "shell.h"
 
