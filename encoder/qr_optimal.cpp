@@ -25,12 +25,12 @@
 // path never reaches a symbol and needs no bound of its own.
 #include "qr_internal.h"
 
-thread_local int32_t qr_smallest = 0;
+QR_THREAD_LOCAL int32_t qr_smallest = 0;
 
 // The mode of the open segment before each state, two bits per mode, one
 // byte per text position: back[i] bits 2m+1..2m for the state (i, m).
 // Module-level so that a call keeps its stack small.
-static thread_local uint8_t qr_smallest_back[QR_MAX_INPUT_BYTES + 1];
+static QR_THREAD_LOCAL uint8_t qr_smallest_back[QR_MAX_INPUT_BYTES + 1];
 
 // The cost of a state that no path reaches: far above any reachable cost
 // (7089 bytes at 48 sixths each and their headers stay below 2^19), and
@@ -177,15 +177,6 @@ int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *len
     }
     qr_segment_count = count;
     return bits;
-}
-
-int qr_encode_source_smallest(const uint8_t *text, int length, int group,
-                              int32_t *lengths, uint8_t *modes, uint8_t *bit_stream) {
-    if (qr_segment_smallest(text, length, group, lengths, modes) < 0) {
-        qr_bit_count = -1;  // no symbol holds an empty or overlong text
-        return 0;
-    }
-    return qr_write_segments(text, group, lengths, modes, bit_stream);
 }
 
 // The public entries run the pipeline of qr_encode_with_options and

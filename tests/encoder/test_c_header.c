@@ -16,6 +16,7 @@ static int (*const encode_smallest)(int, int, const char *, int, int, int,
                                     unsigned char *) = qr_encode_smallest;
 static int (*const measure_smallest)(int, int, const char *, int, int, int) = qr_measure_smallest;
 static int (*const last_mask)(void) = qr_last_mask;
+static int (*const is_kanji_pair)(int, int) = qr_is_kanji_pair;
 
 _Static_assert(QR_BITMAP_BYTES * 8 >= QR_MAX_MODULES * QR_MAX_MODULES,
                "the bitmap holds the largest symbol");
@@ -31,5 +32,6 @@ int main(void) {
     int measured = measure(QR_LEVEL_M, 0, "HELLO", 0, 0, QR_ECI_NONE);
     int smallest = encode_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE, bitmap) +
                    measure_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE);
-    return (width + width_utf8 + measured + smallest + last_mask()) == 0 && bitmap[0] == 0 ? 1 : 0;
+    int kanji = is_kanji_pair(0x93, 0xFA);
+    return (width + width_utf8 + measured + smallest + last_mask() + kanji) == 0 && bitmap[0] == 0 ? 1 : 0;
 }

@@ -149,11 +149,13 @@ TEST(SmallestSegmentation, MatchesTheExhaustiveSearchInEveryGroup) {
                 EXPECT_EQ(covered, length) << what;
                 EXPECT_EQ(bits, expected) << what;
 
+                qr_smallest = 1;
                 for (int eci : {QR_ECI_NONE, QR_ECI_UTF8}) {
                     qr_eci = eci;
-                    EXPECT_EQ(qr_encode_source_smallest(bytes, length, group, lengths, modes, stream), 1) << what;
+                    EXPECT_EQ(qr_encode_source(bytes, length, group, lengths, modes, stream), 1) << what;
                     EXPECT_EQ(qr_bit_count, expected + (eci == QR_ECI_NONE ? 0 : 12)) << what << " eci " << eci;
                 }
+                qr_smallest = 0;
             }
         }
     }
