@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encoder_test_helpers.h"
@@ -244,6 +245,44 @@ TEST(SmallestSegmentation, RefusesWhatTheFixedOneRefuses) {
         EXPECT_EQ(qr_measure_smallest(c.level, c.version, c.text, c.length, 0, c.eci), -1) << "line " << c.line;
     }
     EXPECT_EQ(qr_measure_smallest(QR_LEVEL_L, 0, letters.data(), 2953, 0, QR_ECI_NONE), 177);
+}
+
+// The option and the working storage of the search are one per thread:
+// threads that encode at once, with and without the option, make the
+// bitmaps that one thread makes alone.
+TEST(SmallestSegmentation, ThreadsEncodingAtOnceMakeTheSameSymbols) {
+    std::vector<std::string> texts;
+    for (const std::string& text : random_texts(40, 7)) texts.push_back(text + "A1111111B" + text);
+    std::string words;
+    while (words.size() < 2000) words += "HELLO WORLD 0123456789 ";
+    texts.push_back(words);
+    const auto encode_all = [&](std::vector<std::string>& bitmaps) {
+        for (int round = 0; round < 5; round++) {
+            bitmaps.clear();
+            for (const std::string& text : texts) {
+                unsigned char bitmap[QR_BITMAP_BYTES];
+                const int length = static_cast<int>(text.size());
+                for (int smallest = 0; smallest <= 1; smallest++) {
+                    const int width = smallest ? qr_encode_smallest(QR_LEVEL_Q, 0, text.data(), length, 0, QR_ECI_NONE, bitmap)
+                                               : qr_encode_with_options(QR_LEVEL_Q, 0, text.data(), length, 0, QR_ECI_NONE, bitmap);
+                    bitmaps.push_back(std::to_string(width) + ":" + hex_text(bitmap, sizeof bitmap));
+                }
+            }
+        }
+    };
+    std::vector<std::string> alone;
+    encode_all(alone);
+    std::vector<std::vector<std::string>> results(8);
+    std::vector<std::thread> threads;
+    for (auto& result : results) threads.emplace_back(encode_all, std::ref(result));
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < results.size(); t++) {
+        ASSERT_EQ(results[t].size(), alone.size()) << "thread " << t;
+        for (size_t i = 0; i < alone.size(); i++) {
+            EXPECT_EQ(results[t][i], alone[i]) << "thread " << t << ", text " << i / 2
+                                               << (i % 2 ? " smallest" : " fixed");
+        }
+    }
 }
 
 }  // namespace
