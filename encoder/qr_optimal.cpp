@@ -120,12 +120,19 @@ int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *len
             back |= qr_extend(two_back, QR_MODE_KANJI, header[QR_MODE_KANJI], now) << 6;
         }
         qr_smallest_back[i] = (uint8_t)back;
-        // The byte state is always reached, so a closed state exists.
+        // The byte state is always reached, so a closed state exists. Byte
+        // and Kanji costs are whole bits already: only numeric and
+        // alphanumeric ones are rounded up.
         int cheapest = QR_MODE_BYTE;
-        int32_t closed = qr_close_segment(now->open[QR_MODE_BYTE]);
-        for (int m = 0; m < 4; m++) {
-            if (qr_close_segment(now->open[m]) < closed) {
-                closed = qr_close_segment(now->open[m]);
+        int32_t closed = now->open[QR_MODE_BYTE];
+        if (now->open[QR_MODE_KANJI] < closed) {
+            closed = now->open[QR_MODE_KANJI];
+            cheapest = QR_MODE_KANJI;
+        }
+        for (int m = QR_MODE_NUMERIC; m <= QR_MODE_ALNUM; m++) {
+            int32_t rounded = qr_close_segment(now->open[m]);
+            if (rounded < closed) {
+                closed = rounded;
                 cheapest = m;
             }
         }
