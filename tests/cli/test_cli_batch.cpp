@@ -79,7 +79,7 @@ TEST(CliBatch, EveryLayoutGivesEachLineTheOutputOfThatTextAlone) {
         {{}, "qr"},
         {{"-l", "H", "-s", "2", "-m", "1", "--invert", "--name", "logo"}, "logo"},
         {{"--raw", "--no-eci", "-v", "5", "-l", "Q"}, "qr"},
-        {{"--check", "-l", "L"}, "qr"},
+        {{"--check", "-l", "L", "--smallest"}, "qr"},
     };
     const std::string dir = make_temp_dir();
     write_file(dir + "/batch.txt", batch_file(sample_lines));
