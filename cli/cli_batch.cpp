@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cli_failure.h"
@@ -75,7 +76,7 @@ std::string read_batch(const BatchRequest& request, const CliStreams& streams) {
         ::close(fd);
     }
     if (bytes.size() > max_batch_bytes)
-        throw Failure{exit_bad_usage, "the batch " + what + " is larger than " +
+        throw Failure{exit_bad_usage, "the batch in " + what + " is larger than " +
                                           std::to_string(max_batch_bytes >> 20) + " MiB; split it into smaller batches"};
     return bytes;
 }
@@ -144,8 +145,19 @@ public:
 
     Outputs run(Progress& progress) {
         std::vector<std::thread> threads;
-        running_ = jobs_;
-        for (int i = 0; i < jobs_; ++i) threads.emplace_back([this] { work(); });
+        for (int i = 0; i < jobs_; ++i) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            try {
+                threads.emplace_back([this] { work(); });
+                ++running_;
+            } catch (const std::system_error&) {
+                break;  // as many threads as the system gives
+            }
+        }
+        if (threads.empty()) {
+            running_ = 1;
+            work();
+        }
         {
             std::unique_lock<std::mutex> lock(mutex_);
             do {
@@ -164,8 +176,7 @@ private:
             const std::size_t begin = next_.fetch_add(chunk_lines);
             if (begin >= lines_.size() || begin > first_failed_.load()) break;
             const std::size_t end = std::min(lines_.size(), begin + chunk_lines);
-            std::size_t index = begin;
-            for (; index < end && index <= first_failed_.load(); ++index) {
+            for (std::size_t index = begin; index < end && index <= first_failed_.load(); ++index) {
                 if (!make(index)) break;
                 done_.fetch_add(1, std::memory_order_relaxed);
             }
@@ -187,6 +198,8 @@ private:
             failure = caught;
         } catch (const std::exception& caught) {
             failure = Failure{exit_bad_usage, caught.what()};
+        } catch (...) {
+            failure = Failure{exit_bad_usage, "an unknown failure"};
         }
         failure->message = "line " + number + ": " + failure->message;
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -212,9 +225,9 @@ private:
 
 }  // namespace
 
-std::vector<std::string_view> batch_lines(std::string_view bytes, bool crlf) {
+std::vector<std::string_view> batch_lines(std::string_view bytes, bool crlf, std::size_t most) {
     std::vector<std::string_view> lines;
-    while (!bytes.empty()) {
+    while (!bytes.empty() && lines.size() < most) {
         const std::size_t end = bytes.find('\n');
         std::string_view line = bytes.substr(0, end);
         if (crlf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -294,8 +307,8 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
     const std::vector<std::string_view> lines = batch_lines(bytes, request.crlf);
     if (lines.empty()) throw Failure{exit_bad_usage, "the batch is empty; there is nothing to encode"};
     if (lines.size() > max_batch_lines)
-        throw Failure{exit_bad_usage, "the batch has " + std::to_string(lines.size()) + " lines, more than " +
-                                          std::to_string(max_batch_lines) + "; split it into smaller batches"};
+        throw Failure{exit_bad_usage, "the batch has more than " + std::to_string(max_batch_lines) +
+                                          " lines; split it into smaller batches"};
 
     const int jobs = static_cast<int>(
         std::min<std::size_t>(lines.size(), static_cast<std::size_t>(request.jobs > 0 ? request.jobs : online_cpus())));

@@ -47,8 +47,10 @@ int run_batch(const BatchRequest& request, const CliStreams& streams);
 
 // The lines of a batch: split at each line feed, which is no part of the
 // text; a last line without one counts, and nothing follows a final line
-// feed. With `crlf`, a CR that ends a line is dropped too.
-std::vector<std::string_view> batch_lines(std::string_view bytes, bool crlf);
+// feed. With `crlf`, a CR that ends a line is dropped too. At most `most`
+// lines: the caller tells a batch of too many lines by one line more.
+std::vector<std::string_view> batch_lines(std::string_view bytes, bool crlf,
+                                          std::size_t most = max_batch_lines + 1);
 
 // Why `pattern` cannot name the files of a batch (empty when it can): it
 // needs exactly one %d, which stands for the line number, and no other %

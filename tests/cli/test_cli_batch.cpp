@@ -280,6 +280,8 @@ TEST(CliBatch, UsageAndInputProblemsAreRefusedBeforeAnythingIsWritten) {
     const std::string dir = make_temp_dir();
     const std::string file = dir + "/batch.txt";
     write_file(file, "one\ntwo\n");
+    std::string many_lines;
+    for (int i = 0; i <= 1'000'000; ++i) many_lines += "a\n";
     struct Case {
         std::vector<std::string> args;
         std::string stdin_bytes;
@@ -304,6 +306,7 @@ TEST(CliBatch, UsageAndInputProblemsAreRefusedBeforeAnythingIsWritten) {
         {{"--batch", file, "-t", "svg", "-o", dir + "/missing/qr_%d.svg"}, "",
          "cannot write '" + dir + "/missing/qr_1.svg': No such file or directory (0 of 2 files written)"},
         {{"--batch", "-"}, "", "the batch is empty"},
+        {{"--batch", "-"}, many_lines, "the batch has more than 1000000 lines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
