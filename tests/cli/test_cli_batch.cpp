@@ -269,6 +269,10 @@ TEST(CliBatch, ThreadsAndSourceChangeNothing) {
         EXPECT_EQ(run.exit_code, 0) << describe(run);
         EXPECT_TRUE(run.out == one.out) << ::testing::PrintToString(args) << " differs from -j 1";
     }
+    const CliRun to_file = run_cli({"--batch", dir + "/batch.txt", "-t", "c-rows", "-o", dir + "/all.h"});
+    ASSERT_EQ(to_file.exit_code, 0) << describe(to_file);
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_TRUE(read_file(dir + "/all.h") == one.out) << "-o holds another output than standard output";
     // Spot checks against the texts alone: the first, a middle and the last line.
     for (std::size_t i : {std::size_t{0}, std::size_t{350}, std::size_t{699}}) {
         const CliRun single = run_cli({"-t", "c-rows", "--name", "qr_" + std::to_string(i + 1), "--", lines[i]});
