@@ -82,7 +82,8 @@ std::string read_batch(const BatchRequest& request, const CliStreams& streams) {
 }
 
 // The progress bar on standard error, when that is a terminal: what is
-// being done, the lines done as a bar and a count. It shows for a large
+// being done, the lines done as a bar and a count, each drawing over the
+// last (and clearing what a longer one left). It shows for a large
 // batch at once, for any other once it has run for a while, and is redrawn
 // at most every progress_interval; clear() takes it away again.
 class Progress {
@@ -102,7 +103,7 @@ public:
         const std::size_t filled = done * width / total_;
         write_error(streams_, std::string("\r") + doing + " [" + std::string(filled, '#') +
                                   std::string(width - filled, '.') + "] " + std::to_string(done * 100 / total_) +
-                                  "% " + std::to_string(done) + "/" + std::to_string(total_) + " lines");
+                                  "% " + std::to_string(done) + "/" + std::to_string(total_) + " lines\033[K");
         shown_ = true;
         drawn_ = now;
     }
