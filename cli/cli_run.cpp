@@ -254,7 +254,7 @@ void apply_option(Options& options, int code, const char* value_or_null) {
         case opt_crlf: options.crlf = true; break;
         case 'j': {
             const auto jobs = parse_number(value_or_null, 1, max_jobs);
-            if (!jobs) throw usage_error("the jobs must be a number from 1 to 1024 threads, not '" + value + "'");
+            if (!jobs) throw usage_error("-j needs a number of threads from 1 to 1024, not '" + value + "'");
             options.jobs = *jobs;
             break;
         }
