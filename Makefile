@@ -45,10 +45,10 @@ cli: deps
 # Installs under PREFIX (default /usr/local); DESTDIR stages it elsewhere:
 # make install PREFIX=/usr DESTDIR=/tmp/stage
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 install-cli: cli
-	@cmake --install $(BUILD)-cli --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)-cli --prefix $(PREFIX)
 
 # libFuzzer targets, built with clang: each runs FUZZ_SECONDS on a scratch
 # copy of its seed corpus, which grows there; fuzz/corpus stays as committed.

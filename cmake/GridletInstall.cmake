@@ -22,6 +22,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gridletConfig.cmake
 # The prefix is found from the file's own place, so that the package works
 # wherever --prefix or DESTDIR put it.
 file(RELATIVE_PATH gridlet_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" gridlet_pc_to_prefix "${gridlet_pc_to_prefix}")
 file(RELATIVE_PATH gridlet_prefix_to_lib ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH gridlet_prefix_to_include ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/gridlet.pc

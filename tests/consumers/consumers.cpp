@@ -1,7 +1,6 @@
 #include "consumers.h"
 
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
