@@ -2,8 +2,11 @@
 // consumer that takes one output file and gives back the picture that a user
 // would see (for a decoder to read), or checks what a user's build makes of it.
 //
-// Names are "library/screen" for the drawing libraries, whose set bits mean
-// what the screen makes of them:
+// Names are "library/screen" for the drawing libraries (adafruit-gfx: drawBitmap
+// of c-rows; u8g2: drawXBMP of xbm; ssd1306: c-pages copied into the
+// controller's memory; panel-buffer: c-rows written whole into a panel's
+// memory; framebuf-MONO_HLSB, -MONO_VLSB, -MONO_HMSB: MicroPython's framebuf),
+// whose set bits mean what the screen makes of them:
 //   paper   set bits drawn dark on a light screen (TFTs drawn black on white,
 //           most monochrome LCDs)
 //   oled    set bits lit on an unlit screen (SSD1306, SH1106 and their kind)
