@@ -7,7 +7,8 @@ PREFIX ?= /usr/local
 # What install-deps installs for a target; each target below sets its own.
 DEPS ?= build
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz cli install install-cli clean
+.PHONY: all deps configure build run test test-sanitize bench bench-encoder bench-instructions fuzz cli install \
+        install-cli clean
 
 all: build
 
@@ -65,9 +66,20 @@ fuzz: deps
 	    -artifact_prefix=$(BUILD)-fuzz/artifacts/$$target- $(BUILD)-fuzz/corpus/$$target || exit 1; \
 	done
 
-bench: DEPS = bench
+# The peer table: our encoder and the peer encoders on the same eight texts,
+# repetitions interleaved (BENCH_FLAGS takes further benchmark flags, e.g.
+# --benchmark_repetitions=15). bench-encoder runs our encoder's own
+# benchmarks; bench-instructions counts instructions per symbol with callgrind
+# (ITERATIONS, JOBS and ONLY as bench/callgrind-instructions describes).
+bench bench-encoder bench-instructions: DEPS = bench
 bench: build
-	@$(BUILD)/bin/gridlet-bench
+	@$(BUILD)/bin/gridlet-peer-bench $(BENCH_FLAGS)
+
+bench-encoder: build
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/gridlet-bench $(BENCH_FLAGS)
+
+bench-instructions: build
+	@JOBS=$(JOBS) bench/callgrind-instructions $(BUILD)/bin/gridlet-peer-bench
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-cli
