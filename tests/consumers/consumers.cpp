@@ -3,12 +3,12 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <regex>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "cli_runner.h"
 
