@@ -3,9 +3,11 @@
 # that the files are there and that the installed gridlet-cli runs, then
 # builds a C program against the installed encoder twice, through
 # find_package(gridlet) and through pkg-config, and runs both.
-# Usage: install_test.sh BUILD_DIR SCRATCH_DIR C_COMPILER WITH_APP(0|1)
+# Usage: install_test.sh BUILD_DIR SCRATCH_DIR C_COMPILER WITH_APP(0|1) [LINK_FLAGS]
+# LINK_FLAGS: what a program needs besides the package to link this build's
+# library (the sanitizers' runtimes, for a sanitizer build).
 set -euo pipefail
-build="$1" scratch="$2" cc="$3" with_app="$4"
+build="$1" scratch="$2" cc="$3" with_app="$4" link_flags="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 fail() { echo "install test: $*" >&2; exit 1; }
@@ -42,6 +44,7 @@ check_output() {  # $1: how it was built, $2: what the program printed
 }
 
 CC="$cc" cmake -S "$here/consumer" -B "$scratch/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
   >"$scratch/cmake.log" 2>&1 || fail "configuring against the package failed: $(cat "$scratch/cmake.log")"
 cmake --build "$scratch/with-cmake" >"$scratch/cmake-build.log" 2>&1 ||
   fail "building against gridlet::encoder failed: $(cat "$scratch/cmake-build.log")"
@@ -50,7 +53,7 @@ check_output "find_package(gridlet)" "$("$scratch/with-cmake/symbol_width" "$tex
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
         pkg-config --cflags --libs gridlet) || fail "pkg-config does not know gridlet"
 # shellcheck disable=SC2086  # the flags are words
-"$cc" -std=c99 -Wall -Wextra -Werror "$here/consumer/symbol_width.c" $flags -o "$scratch/symbol_width_pc" ||
+"$cc" -std=c99 -Wall -Wextra -Werror "$here/consumer/symbol_width.c" $flags $link_flags -o "$scratch/symbol_width_pc" ||
   fail "building with pkg-config's flags ($flags) failed"
 check_output "pkg-config" "$("$scratch/symbol_width_pc" "$text")"
 echo "install test: the package installs and builds a C program through CMake and pkg-config"
