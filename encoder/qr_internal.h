@@ -5,6 +5,7 @@
 #define GRIDLET_QR_INTERNAL_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "qr_encode.h"
 
@@ -23,6 +24,24 @@ extern "C" {
 /* One segment per run before merging, and never more runs than bytes: sized
  * for the longest text that can fit a symbol. */
 #define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
+
+/* Eight consecutive cells (of one column) as one word, cell t in byte t,
+ * and back: one load or store instead of eight. */
+static inline uint64_t qr_load_cells(const uint8_t *cells) {
+    uint64_t word;
+    memcpy(&word, cells, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+static inline void qr_store_cells(uint8_t *cells, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    memcpy(cells, &word, sizeof word);
+}
 
 /* ---- Segment modes ------------------------------------------------------ */
 
