@@ -20,7 +20,6 @@ extern "C" {
 #define QR_MAX_CODEWORDS 3706        /* version 40 */
 #define QR_MAX_BLOCK_CODEWORDS 153   /* longest block, data and ECC */
 #define QR_MATRIX_BYTES (QR_MAX_MODULES * QR_MAX_MODULES)
-#define QR_MAX_DATA_MODULES 29648    /* version 40: 8 x QR_MAX_CODEWORDS, no remainder */
 /* One segment per run before merging, and never more runs than bytes: sized
  * for the longest text that can fit a symbol. */
 #define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
