@@ -188,12 +188,6 @@ static int qr_runs_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
     return marks;
 }
 
-// Word k of line position `position`, 0 (light) outside 0 to w - 1.
-static uint64_t qr_padded_word(const uint64_t (*lines)[QR_LINE_WORDS], int k, int w,
-                               int position) {
-    return position >= 0 && position < w ? lines[position][k] : 0;
-}
-
 // Rule 3 along the lines that `lines` holds bit-parallel, width `w`.
 // Plain rule, per line, for every start p from 0 to w - 7: no points if
 // c(p - 1) is dark (p > 0); c(p) to c(p + 6) must be dark, light, dark,
@@ -201,38 +195,29 @@ static uint64_t qr_padded_word(const uint64_t (*lines)[QR_LINE_WORDS], int k, in
 // when each of p - 2, p - 3, p - 4 inside the line is light, or each of
 // p + 8, p + 9, p + 10 inside the line is light. Here the line is read
 // with four light positions added on each side, which is what the plain
-// rule's edge exceptions amount to, and the tests are word operations.
+// rule's edge exceptions amount to, and the tests are word operations: the
+// nine modules p - 1 to p + 7 first, the light sides only where they match.
 static int qr_finder_like_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
     static const int QR_FINDER_MARGIN = 4;
-    static const int QR_PADDED = QR_MAX_MODULES + 2 * QR_FINDER_MARGIN;
-    // For positions q of the padded line: `single` is light, dark, light at
-    // q - 1, q, q + 1; `triple` dark at q to q + 2; `clear` light at q to
-    // q + 2. A pattern at p is single(p), triple(p + 2) and single(p + 6),
-    // with clear(p - 4) on the left or clear(p + 8) on the right.
-    uint64_t single[QR_PADDED];
-    uint64_t triple[QR_PADDED];
-    uint64_t clear[QR_PADDED];
+    // Position q of the padded line is module q - 4 of the line.
+    uint64_t padded[QR_MAX_MODULES + 2 * QR_FINDER_MARGIN];
     int hits = 0;
-    int padded_length = w + 2 * QR_FINDER_MARGIN;
     for (int k = 0; k < qr_line_words(w); k++) {
-        uint64_t before = 0;
-        uint64_t here = qr_padded_word(lines, k, w, 0 - QR_FINDER_MARGIN);
-        uint64_t after = qr_padded_word(lines, k, w, 1 - QR_FINDER_MARGIN);
-        uint64_t further = qr_padded_word(lines, k, w, 2 - QR_FINDER_MARGIN);
-        for (int q = 0; q < padded_length; q++) {
-            single[q] = ~before & here & ~after;
-            triple[q] = here & after & further;
-            clear[q] = ~(here | after | further);
-            before = here;
-            here = after;
-            after = further;
-            further = qr_padded_word(lines, k, w, q + 3 - QR_FINDER_MARGIN);
+        for (int q = 0; q < QR_FINDER_MARGIN; q++) {
+            padded[q] = 0;
+            padded[w + QR_FINDER_MARGIN + q] = 0;
         }
-        for (int p = QR_FINDER_MARGIN; p <= w - 7 + QR_FINDER_MARGIN; p++) {
-            uint64_t found = single[p] & triple[p + 2] & single[p + 6] &
-                             (clear[p - 4] | clear[p + 8]);
+        for (int q = 0; q < w; q++) {
+            padded[q + QR_FINDER_MARGIN] = lines[q][k];
+        }
+        // The pattern at module p starts at padded position s = p + 4.
+        for (int s = QR_FINDER_MARGIN; s <= w - 7 + QR_FINDER_MARGIN; s++) {
+            const uint64_t *c = &padded[s];
+            uint64_t found = ~c[-1] & c[0] & ~c[1] & c[2] & c[3] & c[4] & ~c[5] & c[6] & ~c[7];
             if (found != 0) {
-                hits += qr_popcount(found);
+                uint64_t left_clear = ~(c[-4] | c[-3] | c[-2]);
+                uint64_t right_clear = ~(c[8] | c[9] | c[10]);
+                hits += qr_popcount(found & (left_clear | right_clear));
             }
         }
     }
