@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-tsan bench fuzz clean
 
 all: build
 
@@ -28,6 +28,13 @@ test-sanitize: deps
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The encoder's thread test under ThreadSanitizer: the encoder and that test
+# alone, in a build of their own.
+test-tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_TSAN=ON -DGRIDLET_MODULES="" -DGRIDLET_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target encoder_test_threads
+	@TSAN_OPTIONS="halt_on_error=1" $(BUILD)-tsan/bin/encoder_test_threads
+
 # libFuzzer targets, built with clang: each runs FUZZ_SECONDS on a scratch
 # copy of its seed corpus, which grows there; fuzz/corpus stays as committed.
 # A crash leaves its input in $(BUILD)-fuzz/artifacts.
@@ -46,4 +53,4 @@ bench: build
 	@$(BUILD)/bin/gridlet-bench
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz

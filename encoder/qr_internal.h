@@ -202,6 +202,8 @@ void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
 
 /* ---- Module matrix, placement and the build (qr_matrix.cpp) ------------- */
 
+/* Every stage takes the QR_MATRIX_BYTES matrix and works in its qr_width x
+ * qr_width corner only; the contracts are beside the definitions. */
 void qr_set_function_patterns(uint8_t *matrix);
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords);
 void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords);
@@ -217,8 +219,9 @@ void qr_mask_and_reduce(int mask, uint8_t *matrix);
 /* The mask choice's scores: `matrix` holds the function patterns and the
  * placed codewords (with any mask and format word applied or none); on
  * return scores[m] (8 entries) is what qr_penalty gives after
- * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_width and qr_level;
- * only reads the matrix. */
+ * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_version, qr_width
+ * and qr_level; only reads the matrix. The packed function patterns of
+ * qr_version are taken from the first matrix scored for it on this thread. */
 void qr_score_masks(const uint8_t *matrix, int32_t *scores);
 
 /* ---- Penalty score (qr_penalty.cpp) ------------------------------------- */
