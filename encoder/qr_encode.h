@@ -12,11 +12,12 @@
  * calling thread.
  *
  * Memory: a call uses at most 20 KB of stack (19 KB measured at version 40
- * on x86-64); there is no heap. Each thread that encodes has about 62 KB of
+ * on x86-64); there is no heap. Each thread that encodes has about 69 KB of
  * thread-local data: 38 KB of working buffers (bit stream, segment list,
  * codewords, module matrix), 17 KB of the current version's packed function
- * patterns and 8 KB of the current generator's Reed-Solomon products, the
- * last two laid down again when the version or generator changes. glibc
+ * patterns, 8 KB of the current generator's Reed-Solomon products (these
+ * two laid down again when the version or generator changes) and 7 KB of
+ * the smallest segmentation's choices. glibc
  * takes a thread's thread-local data from its stack allocation, so a thread
  * created with a stack size S has S less that for its frames. */
 #ifndef GRIDLET_QR_ENCODE_H
@@ -82,6 +83,27 @@ int qr_encode_with_options(int level, int version, const char *text,
  * choosing between two encodings of one text before making one of them. */
 int qr_measure(int level, int version, const char *text, int length,
                int no_kanji, int eci);
+
+/* qr_encode_with_options and qr_measure with the smallest segmentation in
+ * place of the fixed one: for every version group tried, the text is cut
+ * into the numeric, alphanumeric, byte and (unless `no_kanji`) Kanji
+ * segments whose data bit stream, ECI header included, is the shortest of
+ * all ways to cut it. So the version found is the smallest that any
+ * segmentation of the text reaches, which may be smaller than
+ * qr_encode_with_options finds, and some texts that it refuses fit. The
+ * arguments, results and failures are those of the two calls above; the
+ * symbol holds the same bytes, but its bits may differ from theirs even at
+ * the same version. */
+int qr_encode_smallest(int level, int version, const char *text, int length,
+                       int no_kanji, int eci, unsigned char *bitmap);
+int qr_measure_smallest(int level, int version, const char *text, int length,
+                        int no_kanji, int eci);
+
+/* 1 when the bytes `first` and `second` (each 0 to 255) form a Shift JIS
+ * double-byte code that the encoder puts into Kanji mode (0x8140-0x9FFC or
+ * 0xE040-0xEBBF with a second byte of 0x40 or above), else 0: the encoder's
+ * own test, for callers that must know which pairs it takes. */
+int qr_is_kanji_pair(int first, int second);
 
 /* The mask pattern (0 to 7) of the symbol made by the calling thread's last
  * call; only meaningful right after a call that returned a width. */

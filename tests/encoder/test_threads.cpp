@@ -171,6 +171,9 @@ void *encode_worst_cases(void *argument) {
             }
             run->widths.push_back(qr_encode(level, 40, text.data(), fits, bitmap.data()));
             run->bitmaps.push_back(bitmap);
+            run->widths.push_back(qr_encode_smallest(level, 0, text.data(), fits, 0, QR_ECI_NONE,
+                                                     bitmap.data()));
+            run->bitmaps.push_back(bitmap);
         }
     }
     return nullptr;
@@ -217,7 +220,7 @@ TEST(Threads, WorstCasesRunOnAThreadWithSixtyFourKilobytesOfStack) {
         symbols += small.widths[i] == 177;
     }
     // Every text makes a version 40 symbol at every level, cut to fit.
-    EXPECT_GE(symbols, 20);
+    EXPECT_GE(symbols, 40);
 }
 
 }  // namespace
