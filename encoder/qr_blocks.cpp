@@ -34,7 +34,7 @@ typedef struct QrGeneratorProducts {
     uint64_t rows[256][4];
 } QrGeneratorProducts;
 
-static QR_THREAD_LOCAL QrGeneratorProducts qr_generator_products;
+static QR_THREAD_LOCAL QrGeneratorProducts qr_generator_products = {};
 
 static void qr_lay_down_products(int ec_count) {
     const uint8_t *generator = qr_generator_table[ec_count];

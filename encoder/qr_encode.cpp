@@ -93,7 +93,7 @@ typedef struct QrWorkingBuffers {
     } stage;
 } QrWorkingBuffers;
 
-static QR_THREAD_LOCAL QrWorkingBuffers qr_work;
+static QR_THREAD_LOCAL QrWorkingBuffers qr_work = {};
 
 #define qr_bit_stream (qr_work.bit_stream)
 #define qr_segment_lengths (qr_work.stage.segments.lengths)
