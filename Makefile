@@ -35,13 +35,15 @@ test-sanitize: deps
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The encoder's thread test under ThreadSanitizer: the encoder and that test
-# alone, in a build of their own.
+# The encoder's thread test and gridlet-cli's batch test (which runs the
+# batch on many threads) under ThreadSanitizer, in a build of their own; a
+# race in the batch's gridlet-cli fails its run in the test.
 test-tsan: DEPS = build
 test-tsan: deps
-	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_TSAN=ON -DGRIDLET_MODULES="" -DGRIDLET_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target encoder_test_threads
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_TSAN=ON -DGRIDLET_MODULES="text;export;support;cli" -DGRIDLET_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target encoder_test_threads gridlet-cli cli_test_cli_batch
 	@TSAN_OPTIONS="halt_on_error=1" $(BUILD)-tsan/bin/encoder_test_threads
+	@TSAN_OPTIONS="halt_on_error=1" $(BUILD)-tsan/bin/cli_test_cli_batch
 
 # gridlet-cli alone (encoder, text, export, CLI): no Qt, no tests, in a build
 # tree of its own so that it never narrows the full one.
