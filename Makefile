@@ -42,8 +42,7 @@ test-tsan: DEPS = build
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_TSAN=ON -DGRIDLET_MODULES="text;export;support;cli" -DGRIDLET_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target encoder_test_threads gridlet-cli cli_test_cli_batch
-	@TSAN_OPTIONS="halt_on_error=1" $(BUILD)-tsan/bin/encoder_test_threads
-	@TSAN_OPTIONS="halt_on_error=1" $(BUILD)-tsan/bin/cli_test_cli_batch
+	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R "^(Threads|CliBatch)\." -j $(JOBS)
 
 # gridlet-cli alone (encoder, text, export, CLI): no Qt, no tests, in a build
 # tree of its own so that it never narrows the full one.
