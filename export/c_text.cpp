@@ -12,21 +12,18 @@ std::string hex_byte(unsigned value) {
     return buffer;
 }
 
-const char* level_name(int level) {
-    static const char* const names[] = {"L", "M", "Q", "H"};
-    return level >= 0 && level < 4 ? names[level] : "?";
-}
 
 }  // namespace
 
-std::string facts_comment(const Raster& raster, const SymbolFacts& facts) {
-    return "/* QR Code version " + std::to_string(facts.version) + ", level " + level_name(facts.level) +
-           ", mask " + std::to_string(facts.mask) + "; text (" + std::to_string(facts.text.size()) +
-           (facts.text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(facts.text) + "\n * " +
-           std::to_string(raster.width) + " x " + std::to_string(raster.height) +
-           " pixels: " + std::to_string(facts.modules) + " modules at " + std::to_string(facts.scale) +
-           (facts.scale == 1 ? " pixel" : " pixels") + ", quiet zone " + std::to_string(facts.margin) +
-           "; a 1 bit is a " + (facts.inverted ? "light" : "dark") + " module\n";
+std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+    const std::string_view text = options.text;
+    return "/* QR Code version " + std::to_string(symbol.version) + ", level " + level_name(symbol.level) +
+           ", mask " + std::to_string(symbol.mask) + "; text (" + std::to_string(text.size()) +
+           (text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(text) + "\n * " +
+           std::to_string(raster.width) + " x " + std::to_string(raster.height) + " pixels: " +
+           std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
+           (options.scale == 1 ? " pixel" : " pixels") + ", quiet zone " + std::to_string(options.margin) +
+           "; a 1 bit is a " + (options.invert ? "light" : "dark") + " module\n";
 }
 
 void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {
@@ -113,12 +110,16 @@ std::optional<long> CScanner::number_after(std::string_view key) const {
     return value;
 }
 
-std::optional<std::vector<std::uint32_t>> CScanner::values(std::uint32_t max_value) const {
+namespace {
+
+// The values between the first "{" and the "}" after it, each at most `max_value`.
+template <typename Value>
+std::optional<std::vector<Value>> scan_values(std::string_view text, unsigned max_value) {
     const std::size_t open = text.find('{');
     if (open == std::string_view::npos) return std::nullopt;
     const std::size_t close = text.find('}', open);
     if (close == std::string_view::npos) return std::nullopt;
-    std::vector<std::uint32_t> values;
+    std::vector<Value> values;
     std::size_t at = open + 1;
     while (at < close) {
         while (at < close && (text[at] == ' ' || text[at] == '\n' || text[at] == ',')) ++at;
@@ -128,14 +129,20 @@ std::optional<std::vector<std::uint32_t>> CScanner::values(std::uint32_t max_val
             base = 16;
             at += 2;
         }
-        std::uint32_t value = 0;
+        unsigned value = 0;
         auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + close, value, base);
         if (ec != std::errc() || ptr == text.data() + at || value > max_value) return std::nullopt;
-        values.push_back(value);
+        values.push_back(static_cast<Value>(value));
         at = static_cast<std::size_t>(ptr - text.data());
         if (at < close && text[at] != ',' && text[at] != ' ' && text[at] != '\n') return std::nullopt;
     }
     return values;
 }
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> CScanner::values() const { return scan_values<std::uint8_t>(text, 0xff); }
+
+std::optional<std::vector<std::uint16_t>> CScanner::words() const { return scan_values<std::uint16_t>(text, 0xffff); }
 
 }  // namespace gridlet

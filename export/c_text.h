@@ -14,8 +14,9 @@
 namespace gridlet {
 
 // The two comment lines every commented layout begins with, without the
-// closing " */".
-std::string facts_comment(const Raster& raster, const SymbolFacts& facts);
+// closing " */": `symbol`'s version, level and mask, `options`' text,
+// scale, quiet zone and inversion, and the size of `raster`.
+std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // Values as X11 writes bitmaps: twelve a line, three blanks in, ", " between,
 // "};" behind the last value.
@@ -50,8 +51,9 @@ struct CScanner {
     bool has(std::string_view word) const { return text.find(word) != std::string_view::npos; }
 
     // The values between the first "{" and the "}" after it, in decimal or
-    // 0x hex, each at most `max_value`.
-    std::optional<std::vector<std::uint32_t>> values(std::uint32_t max_value = 255) const;
+    // 0x hex: bytes, or 16-bit words.
+    std::optional<std::vector<std::uint8_t>> values() const;
+    std::optional<std::vector<std::uint16_t>> words() const;
 };
 
 }  // namespace gridlet

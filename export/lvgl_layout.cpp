@@ -51,14 +51,14 @@ void append_palette_entry(std::string& out, Rgb colour, bool last) {
 
 }  // namespace
 
-std::string lvgl_text(const Raster& raster, std::string_view name, const SymbolFacts& facts,
-                      const LvglOptions& options) {
-    const Version& version = version_of(options.version);
-    const std::string id(name);
+std::string lvgl_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
+                      LvglVersion lvgl_version) {
+    const Version& version = version_of(lvgl_version);
+    const std::string id(options.name);
     const int stride = (raster.width + 7) / 8;
     const std::size_t data_size = 8 + static_cast<std::size_t>(stride) * raster.height;
 
-    std::string out = facts_comment(raster, facts);
+    std::string out = facts_comment(raster, symbol, options);
     out += std::string(" * ") + version.title + " image, " + version.colour_format + ": a palette of two colours of 4 bytes\n" +
            " * (blue, green, red, alpha), index 0 " + rgb_hex(options.colours.paper) + " and index 1 " +
            rgb_hex(options.colours.ink) + ", then " + std::to_string(raster.height) + " rows of " +
@@ -96,7 +96,7 @@ std::string lvgl_text(const Raster& raster, std::string_view name, const SymbolF
     out += "\n";
 
     out += std::string("const ") + version.descriptor_type + " " + id + " = {\n";
-    if (options.version == LvglVersion::v9) {
+    if (lvgl_version == LvglVersion::v9) {
         out += "    .header.magic = LV_IMAGE_HEADER_MAGIC,\n";
         out += "    .header.cf = LV_COLOR_FORMAT_I1,\n";
         out += "    .header.flags = 0,\n";

@@ -9,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "colours.h"
 #include "layouts.h"
-#include "storage.h"
 
 namespace gridlet {
 
@@ -20,14 +18,12 @@ enum class LvglVersion { v8, v9 };
 // LVGL 8 keeps width and height in 11 bits.
 inline constexpr int lvgl8_max_side = 2047;
 
-struct LvglOptions {
-    LvglVersion version = LvglVersion::v9;
-    Colours colours;  // palette index 1 is ink, index 0 paper
-    Storage storage;  // Linkage::declaration writes the extern descriptor for a header
-};
-
-std::string lvgl_text(const Raster& raster, std::string_view name, const SymbolFacts& facts,
-                      const LvglOptions& options);
+// The image of `raster` under `options.name`: palette index 1 is the ink
+// colour, index 0 the paper. With Linkage::declaration the header that
+// declares the descriptor for other files; the other storage forms are all
+// the one source file that defines it, with PROGMEM on its pixel array.
+std::string lvgl_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
+                      LvglVersion version);
 
 // The image as it shows: set where a pixel has the darker of the two
 // palette colours. nullopt when the text is not such an image of `version`.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "c_text.h"
+#include "text_encodings.h"
 
 namespace gridlet {
 namespace {
@@ -32,39 +33,37 @@ void append_words(std::string& out, const std::vector<std::uint16_t>& words) {
     out += "};\n";
 }
 
-std::string upper(std::string_view name) {
-    std::string result;
-    for (char c : name) result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
 std::string word_hex(std::uint16_t value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "0x%04X", static_cast<unsigned>(value));
     return buffer;
 }
 
+// The comment's line that marks swapped values; the user's text in the
+// comment never holds a line break, so it cannot make one.
+constexpr std::string_view swapped_line = "\n * Bytes swapped:";
+
 }  // namespace
 
-std::string rgb565_text(const Raster& raster, std::string_view name, const SymbolFacts& facts,
-                        const Rgb565Options& options) {
+std::string rgb565_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+    const std::string_view name = options.name;
     const std::uint16_t ink = rgb565(options.colours.ink);
     const std::uint16_t paper = rgb565(options.colours.paper);
     const std::size_t count = static_cast<std::size_t>(raster.width) * raster.height;
     const std::string id(name);
-    const std::string macro = upper(name);
+    const std::string macro = ascii_upper(name);
 
-    std::string out = facts_comment(raster, facts);
+    std::string out = facts_comment(raster, symbol, options);
     out += " * " + std::to_string(count) + " RGB565 values, one a pixel, rows from the top: ink " +
            word_hex(ink) + " (" + rgb_hex(options.colours.ink) + "), paper " + word_hex(paper) + " (" +
            rgb_hex(options.colours.paper) + ")\n";
     if (options.swap_bytes)
-        out += " * Bytes swapped: the high byte first in a little-endian memory, as a display takes it;\n"
+        out += std::string(swapped_line.substr(1)) + " the high byte first in a little-endian memory, as a display takes it;\n"
                " * TFT_eSPI pushImage with setSwapBytes(false), or a DMA transfer\n";
     else
         out += " * Adafruit GFX drawRGBBitmap(x, y, " + id + ", " + macro + "_WIDTH, " + macro +
                "_HEIGHT); TFT_eSPI pushImage\n * after setSwapBytes(true)\n";
-    out += storage_comment(options.storage, "pgm_read_word", "drawRGBBitmap and pushImage");
+    out += storage_comment(options.storage, "pgm_read_word", "Adafruit GFX's drawRGBBitmap makes that call itself");
     out += " */\n";
     out += "#include <stdint.h>\n";
     out += progmem_preamble(options.storage);
@@ -84,12 +83,14 @@ std::string rgb565_text(const Raster& raster, std::string_view name, const Symbo
     return out;
 }
 
-std::optional<Raster> read_rgb565(std::string_view text, bool swap_bytes) {
+std::optional<Raster> read_rgb565(std::string_view text) {
     const CScanner scanner(text);
     if (!scanner.has("uint16_t")) return std::nullopt;
+    const std::string_view comment = text.substr(0, text.size() - scanner.text.size());
+    const bool swap_bytes = comment.find(swapped_line) != std::string_view::npos;
     const auto width = scanner.define_ending("_WIDTH");
     const auto height = scanner.define_ending("_HEIGHT");
-    const auto values = scanner.values(0xffff);
+    const auto values = scanner.words();
     if (!width || !height || !values || !sane_size(*width, *height)) return std::nullopt;
     if (static_cast<long>(values->size()) != *width * *height) return std::nullopt;
     std::vector<double> luminance(values->size());

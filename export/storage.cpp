@@ -12,12 +12,11 @@ std::string progmem_preamble(const Storage& storage) {
            "#endif\n";
 }
 
-std::string storage_comment(const Storage& storage, std::string_view reader, std::string_view drawn_by) {
+std::string storage_comment(const Storage& storage, std::string_view reader, std::string_view library_note) {
     std::string out;
     if (storage.progmem)
         out += " * PROGMEM: on an AVR the array is in flash, where only " + std::string(reader) +
-               " reads it (" + std::string(drawn_by) + " do that themselves);\n"
-               " * elsewhere PROGMEM is defined empty\n";
+               " reads it\n * (" + std::string(library_note) + "); elsewhere PROGMEM is defined empty\n";
     switch (storage.linkage) {
         case Linkage::header: break;
         case Linkage::definition:

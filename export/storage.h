@@ -30,8 +30,8 @@ std::string progmem_preamble(const Storage& storage);
 
 // The leading comment's lines (each " * ...\n") that say how the array is
 // stored and read: `reader` is the pgm_read call for its elements and
-// `drawn_by` the library calls that make that call themselves.
-std::string storage_comment(const Storage& storage, std::string_view reader, std::string_view drawn_by);
+// `library_note` says which library calls make it themselves.
+std::string storage_comment(const Storage& storage, std::string_view reader, std::string_view library_note);
 
 // The array's declaration up to its data: "static const TYPE NAME[N] = {\n"
 // and its other forms, with `qualifiers` (such as LVGL's attribute macros)

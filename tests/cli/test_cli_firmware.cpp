@@ -37,10 +37,11 @@ std::string long_text() {
     return text.substr(0, 300);
 }
 
-// Both decoders read `image` (inside a light border) as `text`.
-void expect_scans(const GrayImage& image, const std::string& text) {
+// Both decoders read `image`, inside a border of `surround` (a white
+// screen, or the picture's own paper), as `text`.
+void expect_scans(const GrayImage& image, const std::string& text, std::uint8_t surround = 255) {
     ASSERT_GT(image.width, 0);
-    const GrayImage framed = gridlet::test::with_border(image, 16);
+    const GrayImage framed = gridlet::test::with_border(image, 16, surround);
     for (const auto& decoder : gridlet::test::decoders) {
         const auto decoded = decoder.decode(framed);
         ASSERT_TRUE(decoded.has_value()) << decoder.name << " found no symbol";
@@ -68,7 +69,7 @@ std::string field(const std::vector<std::string>& words, const std::string& name
 }
 
 std::string header_text(const char* file) {
-    return gridlet::test::read_file(std::string(GRIDLET_TEST_DATA) + "/lvgl/" + file);
+    return gridlet::test::read_file(std::string(GRIDLET_TEST_DATA_DIR) + "/lvgl/" + file);
 }
 
 // ---- LVGL images ------------------------------------------------------------
@@ -131,12 +132,12 @@ TEST(CliLvgl, ImagesBuildAgainstTheDescriptorAndShowTheSymbol) {
         int side;             // pixels
         bool negative;
     } cases[] = {
-        {__LINE__, 9, {}, url, false, 33 + 8, false},
-        {__LINE__, 9, {"-s", "3", "-m", "2", "--name", "door_code"}, url, true, (33 + 4) * 3, false},
+        {__LINE__, 9, {}, url, false, 29 + 8, false},
+        {__LINE__, 9, {"-s", "3", "-m", "2", "--name", "door_code"}, url, true, (29 + 4) * 3, false},
         {__LINE__, 9, {"--fg", "000080", "--bg", "FFFF00", "-l", "Q"}, wifi, false, 0, false},
         {__LINE__, 9, {"--invert", "-s", "2"}, japanese, true, 0, true},
         {__LINE__, 9, {"--progmem"}, long_text(), false, 0, false},
-        {__LINE__, 8, {}, url, true, 33 + 8, false},
+        {__LINE__, 8, {}, url, true, 29 + 8, false},
         {__LINE__, 8, {"-s", "2", "-m", "0", "--fg", "333333", "--bg", "EEEEEE"}, wifi, false, 0, false},
         {__LINE__, 8, {"--invert"}, japanese, false, 0, true},
         {__LINE__, 8, {"-l", "H", "--name", "logo"}, long_text(), true, 0, false},
@@ -363,7 +364,8 @@ std::pair<std::string, std::string> avr_sections(const std::string& dir, const S
                                                  const std::vector<std::string>& options) {
     std::vector<std::string> args = {"-t", layout.type};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(url);
+    // A small symbol: without PROGMEM an AVR must hold the array in its 2 KiB of RAM.
+    args.push_back("gridlet");
     const CliRun run = run_cli(args);
     EXPECT_EQ(run.exit_code, 0) << describe(run);
     gridlet::test::write_file(dir + "/lvgl.h", header_text(std::string(layout.type) == "lvgl" ? "lvgl9.h" : "lvgl8.h"));
@@ -453,7 +455,7 @@ TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
             };
             const std::string first = "#include \"data.h\"\nint first(void);\nint first(void) { return " + array + "[0]; }\n";
             const std::string main = "#include \"data.h\"\nint first(void);\nint main(void) { return first() + " + array +
-                                     "[1] > 100000; }\n";
+                                     "[1] > 200000; }\n";
             gridlet::test::write_file(dir + "/first.c", first);
             gridlet::test::write_file(dir + "/main.c", main);
             gridlet::test::write_file(dir + "/first.cpp", "#include \"data.h\"\nextern \"C\" int first();\n"
@@ -590,7 +592,11 @@ TEST(CliColours, ColourPngAndSvgScan) {
         const std::string png = gridlet::test::read_file(dir + "/out.png");
         EXPECT_EQ(png_facts(png).colour_type, 3);  // a palette
         EXPECT_EQ(png_facts(png).bit_depth, 1);
-        expect_scans(png_grey(png), c.text);
+        // On its own paper: zbar misses black on #767676 framed in white,
+        // though it reads it surrounded by its own grey.
+        const GrayImage grey = png_grey(png);
+        ASSERT_GT(grey.width, 0);
+        expect_scans(grey, c.text, grey.pixels[0]);
         args.insert(args.begin(), "--check");
         EXPECT_EQ(run_cli(args).exit_code, 0);
 
@@ -603,6 +609,8 @@ TEST(CliColours, ColourPngAndSvgScan) {
             std::string hex = c.colours[i + 1];
             if (hex[0] == '#') hex = hex.substr(1);
             for (char& ch : hex) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            // Black and white keep the short forms of the plain SVG.
+            hex = hex == "000000" ? "000" : hex == "ffffff" ? "fff" : hex;
             EXPECT_NE(svg.out.find("fill=\"#" + hex + "\""), std::string::npos) << svg.out.substr(0, 400);
         }
         svg_args.insert(svg_args.begin(), "--check");
@@ -628,10 +636,10 @@ TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {
         {__LINE__, {"-t", "svg", "--fg", "2020A0", "--bg", "2020A0"}, "is not darker than its background"},
         {__LINE__, {"-t", "png", "--fg", "12345"}, "--fg needs a colour as six hex digits RRGGBB"},
         {__LINE__, {"-t", "png", "--bg", "white"}, "--bg needs a colour as six hex digits RRGGBB"},
-        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, png, svg, lvgl and lvgl8"},
+        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, lvgl, lvgl8, png and svg (not c-rows)"},
         {__LINE__, {"-t", "c", "--progmem"}, "--progmem, --definition and --declaration are for"},
         {__LINE__, {"-t", "png", "--definition"}, "--progmem, --definition and --declaration are for"},
-        {__LINE__, {"-t", "c-rows", "--definition", "--declaration"}, "either --definition or --declaration"},
+        {__LINE__, {"-t", "c-rows", "--definition", "--declaration"}, "give either --definition (for one .c file) or --declaration (for its header)"},
         {__LINE__, {"-t", "c-pages", "--declaration", "--check"}, "--declaration holds no picture to check"},
         {__LINE__, {"-t", "png", "--swap-bytes"}, "--swap-bytes is for rgb565"},
         {__LINE__, {"-t", "lvgl8", "-s", "32", "-v", "40"}, "LVGL 8 images are at most 2047 pixels wide"},

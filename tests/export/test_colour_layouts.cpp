@@ -12,7 +12,7 @@
 
 namespace {
 
-using gridlet::LvglOptions;
+using gridlet::LayoutOptions;
 using gridlet::LvglVersion;
 using gridlet::Raster;
 
@@ -34,14 +34,21 @@ Raster random_raster(std::mt19937& random, int width, int height) {
     return raster;
 }
 
-gridlet::SymbolFacts some_facts() {
-    gridlet::SymbolFacts facts;
-    facts.version = 1;
-    facts.level = 1;
-    facts.mask = 2;
-    facts.modules = 21;
-    facts.text = "A";
-    return facts;
+// A version 1 symbol at level M with mask 2, of the text "A", for the comment.
+gridlet::Symbol some_symbol() {
+    gridlet::Symbol symbol;
+    symbol.width = 21;
+    symbol.version = 1;
+    symbol.level = 1;
+    symbol.mask = 2;
+    return symbol;
+}
+
+LayoutOptions named(std::string_view name) {
+    LayoutOptions options;
+    options.name = name;
+    options.text = "A";
+    return options;
 }
 
 // From the line that opens the array on.
@@ -54,10 +61,10 @@ std::string from(const std::string& text, const std::string& start) {
 const std::vector<std::string> ten_by_two = {"#........#", ".#########"};
 
 TEST(LvglImage, Version9PaletteRowsAndDescriptor) {
-    LvglOptions options;
+    LayoutOptions options = named("door");
     options.colours.ink = {0x10, 0x20, 0x30};
     options.colours.paper = {0xf0, 0xe0, 0xd0};
-    const std::string text = gridlet::lvgl_text(draw(ten_by_two), "door", some_facts(), options);
+    const std::string text = gridlet::lvgl_text(draw(ten_by_two), some_symbol(), options, LvglVersion::v9);
     EXPECT_EQ(from(text, "static const"),
               "static const LV_ATTRIBUTE_MEM_ALIGN LV_ATTRIBUTE_LARGE_CONST uint8_t door_map[12] = {\n"
               "   0xd0, 0xe0, 0xf0, 0xff, 0x30, 0x20, 0x10, 0xff,\n"
@@ -84,9 +91,7 @@ TEST(LvglImage, Version9PaletteRowsAndDescriptor) {
 }
 
 TEST(LvglImage, Version8Descriptor) {
-    LvglOptions options;
-    options.version = LvglVersion::v8;
-    const std::string text = gridlet::lvgl_text(draw(ten_by_two), "qr", some_facts(), options);
+    const std::string text = gridlet::lvgl_text(draw(ten_by_two), some_symbol(), named("qr"), LvglVersion::v8);
     EXPECT_EQ(from(text, "static const"),
               "static const LV_ATTRIBUTE_MEM_ALIGN LV_ATTRIBUTE_LARGE_CONST uint8_t qr_map[12] = {\n"
               "   0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0xff,\n"
@@ -105,16 +110,16 @@ TEST(LvglImage, Version8Descriptor) {
 }
 
 TEST(LvglImage, ProgmemAndDeclarationForms) {
-    LvglOptions options;
+    LayoutOptions options = named("qr");
     options.storage.progmem = true;
-    const std::string flash = gridlet::lvgl_text(draw(ten_by_two), "qr", some_facts(), options);
+    const std::string flash = gridlet::lvgl_text(draw(ten_by_two), some_symbol(), options, LvglVersion::v9);
     EXPECT_NE(flash.find("#ifdef __AVR__\n#include <avr/pgmspace.h>\n#endif\n#ifndef PROGMEM\n#define PROGMEM\n#endif\n"),
               std::string::npos)
         << flash;
     EXPECT_NE(flash.find("uint8_t qr_map[12] PROGMEM = {\n"), std::string::npos) << flash;
 
     options.storage = {gridlet::Linkage::declaration, false};
-    const std::string header = gridlet::lvgl_text(draw(ten_by_two), "qr", some_facts(), options);
+    const std::string header = gridlet::lvgl_text(draw(ten_by_two), some_symbol(), options, LvglVersion::v9);
     EXPECT_EQ(from(header, "#ifdef __cplusplus"),
               "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const lv_image_dsc_t qr;\n#ifdef __cplusplus\n}\n#endif\n");
     EXPECT_EQ(header.find("qr_map"), std::string::npos) << header;
@@ -125,14 +130,13 @@ TEST(LvglImage, ReadsBackAsItShowsInBothVersions) {
     for (LvglVersion version : {LvglVersion::v9, LvglVersion::v8}) {
         for (int round = 0; round < 20; ++round) {
             const Raster raster = random_raster(random, 1 + random() % 40, 1 + random() % 30);
-            LvglOptions options;
-            options.version = version;
+            LayoutOptions options = named("qr");
             // Ink drawn darker, or lighter: what shows dark is what reads as set.
             const bool ink_lighter = round % 4 == 3;
             if (ink_lighter) std::swap(options.colours.ink, options.colours.paper);
             SCOPED_TRACE("round " + std::to_string(round) + " " + std::to_string(raster.width) + "x" +
                          std::to_string(raster.height));
-            const std::string text = gridlet::lvgl_text(raster, "qr", some_facts(), options);
+            const std::string text = gridlet::lvgl_text(raster, some_symbol(), options, version);
             const auto back = gridlet::read_lvgl(text, version);
             ASSERT_TRUE(back.has_value()) << text;
             ASSERT_EQ(back->width, raster.width);
@@ -149,7 +153,7 @@ TEST(LvglImage, ReadsBackAsItShowsInBothVersions) {
 }
 
 TEST(LvglImage, ReaderRefusesDataThatDoesNotMatchTheHeader) {
-    const std::string good = gridlet::lvgl_text(draw(ten_by_two), "qr", some_facts(), {});
+    const std::string good = gridlet::lvgl_text(draw(ten_by_two), some_symbol(), named("qr"), LvglVersion::v9);
     ASSERT_TRUE(gridlet::read_lvgl(good, LvglVersion::v9).has_value());
     const struct {
         int line;
@@ -173,10 +177,9 @@ TEST(LvglImage, ReaderRefusesDataThatDoesNotMatchTheHeader) {
 
 TEST(Rgb565Picture, ValuesPerPixelAndSwappedBytes) {
     const Raster raster = draw({"#.#", "..#"});
-    gridlet::Rgb565Options options;
+    LayoutOptions options = named("tile");
     options.colours.ink = {0x12, 0x34, 0x56};  // 0x11aa
-    options.colours.paper = {0xff, 0xff, 0xff};
-    std::string text = gridlet::rgb565_text(raster, "tile", some_facts(), options);
+    std::string text = gridlet::rgb565_text(raster, some_symbol(), options);
     EXPECT_EQ(from(text, "#include"),
               "#include <stdint.h>\n"
               "#define TILE_WIDTH 3\n"
@@ -185,7 +188,7 @@ TEST(Rgb565Picture, ValuesPerPixelAndSwappedBytes) {
               "   0x11aa, 0xffff, 0x11aa, 0xffff, 0xffff, 0x11aa};\n");
     EXPECT_NE(text.find("drawRGBBitmap(x, y, tile, TILE_WIDTH, TILE_HEIGHT)"), std::string::npos) << text;
     options.swap_bytes = true;
-    text = gridlet::rgb565_text(raster, "tile", some_facts(), options);
+    text = gridlet::rgb565_text(raster, some_symbol(), options);
     EXPECT_NE(text.find("   0xaa11, 0xffff, 0xaa11, 0xffff, 0xffff, 0xaa11};\n"), std::string::npos) << text;
     EXPECT_NE(text.find("setSwapBytes(false)"), std::string::npos) << text;
 }
@@ -202,11 +205,11 @@ TEST(Rgb565Picture, ReadsBackAsItShows) {
     for (const auto& colours : pairs) {
         for (bool swap : {false, true}) {
             const Raster raster = random_raster(random, 1 + random() % 30, 1 + random() % 30);
-            gridlet::Rgb565Options options;
+            LayoutOptions options = named("qr");
             options.colours = colours;
             options.swap_bytes = swap;
-            const std::string text = gridlet::rgb565_text(raster, "qr", some_facts(), options);
-            const auto back = gridlet::read_rgb565(text, swap);
+            const std::string text = gridlet::rgb565_text(raster, some_symbol(), options);
+            const auto back = gridlet::read_rgb565(text);
             ASSERT_TRUE(back.has_value()) << text;
             EXPECT_EQ(back->set, raster.set) << gridlet::rgb_hex(colours.ink) << " swap " << swap;
         }
@@ -214,13 +217,13 @@ TEST(Rgb565Picture, ReadsBackAsItShows) {
 }
 
 TEST(Rgb565Picture, DeclarationHasTheMacrosAndNoData) {
-    gridlet::Rgb565Options options;
+    LayoutOptions options = named("qr");
     options.storage = {gridlet::Linkage::declaration, true};
-    const std::string text = gridlet::rgb565_text(draw({"#."}), "qr", some_facts(), options);
+    const std::string text = gridlet::rgb565_text(draw({"#."}), some_symbol(), options);
     EXPECT_NE(text.find("#define QR_WIDTH 2\n#define QR_HEIGHT 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("extern const uint16_t qr[2] PROGMEM;\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("= {"), std::string::npos) << text;
-    EXPECT_FALSE(gridlet::read_rgb565(text, false).has_value());
+    EXPECT_FALSE(gridlet::read_rgb565(text).has_value());
 }
 
 }  // namespace
