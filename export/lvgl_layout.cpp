@@ -59,10 +59,11 @@ std::string lvgl_text(const Raster& raster, const Symbol& symbol, const LayoutOp
     const std::size_t data_size = 8 + static_cast<std::size_t>(stride) * raster.height;
 
     std::string out = facts_comment(raster, symbol, options);
-    out += std::string(" * ") + version.title + " image, " + version.colour_format + ": a palette of two colours of 4 bytes\n" +
-           " * (blue, green, red, alpha), index 0 " + rgb_hex(options.colours.paper) + " and index 1 " +
-           rgb_hex(options.colours.ink) + ", then " + std::to_string(raster.height) + " rows of " +
-           std::to_string(stride) + (stride == 1 ? " byte" : " bytes") + ", most significant bit leftmost\n";
+    out += std::string(" * ") + version.title + " image, " + version.colour_format +
+           ": a palette of two colours of 4 bytes each\n * (blue, green, red, alpha), index 0 " +
+           rgb_hex(options.colours.paper) + " and index 1 " + rgb_hex(options.colours.ink) + ",\n * then " +
+           std::to_string(raster.height) + " rows of " + std::to_string(stride) + (stride == 1 ? " byte" : " bytes") +
+           ", most significant bit leftmost\n";
     out += std::string(" * Show it with ") + version.set_source + "(image, &" + id + "); other files declare it with " +
            version.declare + "(" + id + ")\n";
     if (options.storage.progmem)

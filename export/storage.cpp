@@ -16,7 +16,7 @@ std::string storage_comment(const Storage& storage, std::string_view reader, std
     std::string out;
     if (storage.progmem)
         out += " * PROGMEM: on an AVR the array is in flash, where only " + std::string(reader) +
-               " reads it\n * (" + std::string(library_note) + "); elsewhere PROGMEM is defined empty\n";
+               " reads it\n * (" + std::string(library_note) + ");\n * elsewhere PROGMEM is defined empty\n";
     switch (storage.linkage) {
         case Linkage::header: break;
         case Linkage::definition:
