@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -539,6 +540,13 @@ TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
                                                                  "-pedantic", "-Werror", "-I" + dir, "-c", "-o",
                                                                  dir + "/unit.o", dir + "/unit.c"});
             EXPECT_EQ(compile.exit_code, 0) << compile_error(compile, run.out.substr(0, 2000));
+            // Every form but the declaration holds the picture, and --check reads it.
+            if (std::find(form.begin(), form.end(), "--declaration") == form.end()) {
+                args.insert(args.begin(), "--check");
+                const CliRun checked = run_cli(args);
+                EXPECT_EQ(checked.exit_code, 0) << describe(checked);
+                EXPECT_EQ(checked.out, run.out);
+            }
         }
     }
 }
