@@ -15,7 +15,8 @@ std::string hex_byte(unsigned value) {
 
 }  // namespace
 
-std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
+                          std::string_view ink) {
     const std::string_view text = options.text;
     return "/* QR Code version " + std::to_string(symbol.version) + ", level " + level_name(symbol.level) +
            ", mask " + std::to_string(symbol.mask) + "; text (" + std::to_string(text.size()) +
@@ -23,7 +24,7 @@ std::string facts_comment(const Raster& raster, const Symbol& symbol, const Layo
            std::to_string(raster.width) + " x " + std::to_string(raster.height) + " pixels: " +
            std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
            (options.scale == 1 ? " pixel" : " pixels") + ", quiet zone " + std::to_string(options.margin) +
-           "; a 1 bit is a " + (options.invert ? "light" : "dark") + " module\n";
+           "; " + std::string(ink) + " is a " + (options.invert ? "light" : "dark") + " module\n";
 }
 
 void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {

@@ -15,8 +15,10 @@ namespace gridlet {
 
 // The two comment lines every commented layout begins with, without the
 // closing " */": `symbol`'s version, level and mask, `options`' text,
-// scale, quiet zone and inversion, and the size of `raster`.
-std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
+// scale, quiet zone and inversion ("`ink` is a dark module"), and the size
+// of `raster`.
+std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
+                          std::string_view ink = "a 1 bit");
 
 // Values as X11 writes bitmaps: twelve a line, three blanks in, ", " between,
 // "};" behind the last value.

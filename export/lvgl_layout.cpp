@@ -119,8 +119,9 @@ std::string lvgl_text(const Raster& raster, const Symbol& symbol, const LayoutOp
 
 std::optional<Raster> read_lvgl(std::string_view text, LvglVersion version) {
     const CScanner scanner(text);
-    const Version& facts = version_of(version);
-    if (!scanner.has(facts.descriptor_type) || !scanner.has(std::string(".header.cf = ") + facts.colour_format))
+    const Version& descriptor = version_of(version);
+    if (!scanner.has(descriptor.descriptor_type) ||
+        !scanner.has(std::string(".header.cf = ") + descriptor.colour_format))
         return std::nullopt;
     const auto width = scanner.number_after(".header.w = ");
     const auto height = scanner.number_after(".header.h = ");

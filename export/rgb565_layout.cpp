@@ -1,7 +1,6 @@
 #include "rgb565_layout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -53,7 +52,7 @@ std::string rgb565_text(const Raster& raster, const Symbol& symbol, const Layout
     const std::string id(name);
     const std::string macro = ascii_upper(name);
 
-    std::string out = facts_comment(raster, symbol, options);
+    std::string out = facts_comment(raster, symbol, options, "an ink pixel");
     out += " * " + std::to_string(count) + " RGB565 values, one a pixel, rows from the top: ink " +
            word_hex(ink) + " (" + rgb_hex(options.colours.ink) + "), paper " + word_hex(paper) + " (" +
            rgb_hex(options.colours.paper) + ")\n";
