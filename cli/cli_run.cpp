@@ -126,6 +126,9 @@ std::string usage_text() {
         "      --no-eci          never write an ECI header\n"
         "      --raw             encode the input bytes exactly as they are, in the\n"
         "                        encoder's own modes (default: the input is UTF-8 text)\n"
+        "      --smallest        cut the data into the segments that give the smallest\n"
+        "                        symbol, which may fit where the default does not\n"
+        "                        (default: the window's segmentation, bit for bit)\n"
         "      --check           decode the output with zxing-cpp and fail unless it\n"
         "                        reads back as the input\n"
         "  -h, --help            show this help and exit\n"
@@ -149,6 +152,7 @@ struct Options {
     std::string name = "qr";
     bool no_eci = false;
     bool raw = false;
+    bool smallest = false;
     bool check = false;
     std::optional<Rgb> fg, bg;
     bool swap_bytes = false;
@@ -204,8 +208,8 @@ std::string option_problem(int code, const char* short_options, std::string_view
 }
 
 enum {
-    opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check, opt_fg, opt_bg, opt_swap_bytes, opt_progmem,
-    opt_definition, opt_declaration
+    opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_smallest, opt_check, opt_fg, opt_bg, opt_swap_bytes,
+    opt_progmem, opt_definition, opt_declaration
 };
 
 constexpr char short_options[] = ":r:l:v:t:o:s:m:hV";
@@ -221,6 +225,7 @@ constexpr option long_options[] = {
     {"name", required_argument, nullptr, opt_name},
     {"no-eci", no_argument, nullptr, opt_no_eci},
     {"raw", no_argument, nullptr, opt_raw},
+    {"smallest", no_argument, nullptr, opt_smallest},
     {"check", no_argument, nullptr, opt_check},
     {"fg", required_argument, nullptr, opt_fg},
     {"bg", required_argument, nullptr, opt_bg},
@@ -277,6 +282,7 @@ void apply_option(Options& options, int code, const char* value_or_null) {
             break;
         case opt_no_eci: options.no_eci = true; break;
         case opt_raw: options.raw = true; break;
+        case opt_smallest: options.smallest = true; break;
         case opt_check: options.check = true; break;
         case opt_fg:
         case opt_bg: {
@@ -397,8 +403,8 @@ struct Prepared {
 };
 
 Prepared prepare(const Options& options, std::string_view bytes) {
-    if (options.raw) return {true, prepare_raw(bytes), 0};
-    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci);
+    if (options.raw) return {true, prepare_raw(bytes, options.smallest), 0};
+    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci, options.smallest);
     return {conversion.ok, std::move(conversion.input), conversion.error_offset};
 }
 
