@@ -1,10 +1,10 @@
-// The layouts for firmware and colour displays, as firmware builds and draws
-// them: LVGL images compiled against a header written from LVGL's documented
-// descriptor and drawn through the struct; RGB565 drawn per pixel as
-// drawRGBBitmap does, or byte by byte as a display bus sends it; --progmem
-// built for an AVR with the array found in flash; the single definition
-// linked from two units; every C layout built for a Cortex-M; colour PNGs;
-// and the colour pairs and option mixes that are refused.
+// The firmware and colour layouts beyond what the consumer table draws: an
+// inverted LVGL or RGB565 picture is the negative, and --check says so; the
+// LVGL declaration serves C and C++ files; --progmem built for an AVR keeps
+// the array in flash in the object and in the linked program; the single
+// definition linked from two units is one copy; every C layout in every
+// storage form builds for a Cortex-M; colour PNG and SVG; and the colour
+// pairs and option mixes that are refused.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "consumers.h"
 #include "decode.h"
 #include "pictures.h"
 
@@ -28,14 +29,22 @@ std::string describe(const CliRun& run) {
     return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
 }
 
-// The texts every table runs over.
 const std::string url = "https://example.com/door?id=42";
 const std::string wifi = "WIFI:S:Gridlet Lab;T:WPA;P:correct horse battery staple;;";
 const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88";
+
 std::string long_text() {
     std::string text;
     while (text.size() < 300) text += "Three hundred characters of text, ";
     return text.substr(0, 300);
+}
+
+// A tool the tests need, by the first of its names on PATH; the test fails,
+// saying what to install, when there is none.
+std::string tool(const std::vector<std::string>& names) {
+    const std::string path = gridlet::test::find_on_path(names);
+    if (path.empty()) ADD_FAILURE() << names.front() << " is not installed: run scripts/install-deps test";
+    return path;
 }
 
 // Both decoders read `image`, inside a border of `surround` (a white
@@ -54,161 +63,50 @@ std::string compile_error(const CliRun& compile, const std::string& source) {
     return compile.err + "\n--- source ---\n" + source;
 }
 
-// The words of the first line of `text`, and the rest after it.
-std::pair<std::vector<std::string>, std::string> first_line(const std::string& text) {
-    const std::size_t end = text.find('\n');
-    std::istringstream in(text.substr(0, end));
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return {words, end == std::string::npos ? std::string() : text.substr(end + 1)};
-}
-
-std::string field(const std::vector<std::string>& words, const std::string& name) {
-    for (std::size_t i = 0; i + 1 < words.size(); ++i)
-        if (words[i] == name) return words[i + 1];
-    return "(no " + name + ")";
-}
-
 std::string header_text(const char* file) {
     return gridlet::test::read_file(std::string(GRIDLET_TEST_DATA_DIR) + "/lvgl/" + file);
 }
 
-// ---- LVGL images ------------------------------------------------------------
+// ---- Inverted colour pictures, and the check ------------------------------------
 
-// Draws an LVGL image the way LVGL draws an indexed image: each pixel's
-// index picks its palette colour. Prints the header fields on one line,
-// then the picture's grey as a binary PGM, each pixel `zoom` times.
-const char lvgl_viewer[] = R"(#include <stdio.h>
-#include <stdlib.h>
-#include LVGL_HEADER
-
-#if LVGL_VERSION == 9
-LV_IMAGE_DECLARE(IMAGE);
-typedef lv_image_dsc_t image_t;
-#define CHANNELS(colour) (colour)
-#else
-LV_IMG_DECLARE(IMAGE)
-typedef lv_img_dsc_t image_t;
-#define CHANNELS(colour) (colour).ch
-#endif
-
-int main(int argc, char **argv) {
-    const image_t *image = &IMAGE;
-    const lv_color32_t *palette = (const lv_color32_t *)image->data;
-    const uint8_t *pixels = image->data + 2 * sizeof(lv_color32_t);
-    unsigned w = image->header.w, h = image->header.h, stride, x, y, zoom;
-    if (argc != 2) return 2;
-    zoom = (unsigned)atoi(argv[1]);
-#if LVGL_VERSION == 9
-    stride = image->header.stride;
-    printf("magic %u cf %u flags %u", (unsigned)image->header.magic, (unsigned)image->header.cf,
-           (unsigned)image->header.flags);
-#else
-    stride = (w + 7) / 8;
-    printf("cf %u always_zero %u", (unsigned)image->header.cf, (unsigned)image->header.always_zero);
-#endif
-    printf(" w %u h %u stride %u size %u alpha %u %u palette_size %u\n", w, h, stride,
-           (unsigned)image->data_size, (unsigned)CHANNELS(palette[0]).alpha,
-           (unsigned)CHANNELS(palette[1]).alpha, (unsigned)sizeof(lv_color32_t));
-    printf("P5\n%u %u\n255\n", w * zoom, h * zoom);
-    for (y = 0; y < h * zoom; ++y)
-        for (x = 0; x < w * zoom; ++x) {
-            unsigned column = x / zoom, row = y / zoom;
-            unsigned index = (pixels[row * stride + column / 8] >> (7 - column % 8)) & 1;
-            unsigned grey = (299u * CHANNELS(palette[index]).red + 587u * CHANNELS(palette[index]).green +
-                             114u * CHANNELS(palette[index]).blue + 500u) / 1000u;
-            putchar((int)grey);
-        }
-    return 0;
-}
-)";
-
-TEST(CliLvgl, ImagesBuildAgainstTheDescriptorAndShowTheSymbol) {
+// The colour layouts draw ink and paper as they are: with --invert the
+// picture is the negative (light modules in the ink colour), which the
+// consumer shows and --check refuses; without, --check passes and changes
+// nothing.
+TEST(CliColourLayouts, InvertedPictureIsTheNegativeAndTheCheckSaysSo) {
     const struct {
         int line;
-        int version;
+        const char* layout;
         std::vector<std::string> options;
-        std::string text;
-        bool nested_include;  // lvgl.h found as "lvgl/lvgl.h"
-        int side;             // pixels
-        bool negative;
+        const char* consumer;
     } cases[] = {
-        {__LINE__, 9, {}, url, false, 29 + 8, false},
-        {__LINE__, 9, {"-s", "3", "-m", "2", "--name", "door_code"}, url, true, (29 + 4) * 3, false},
-        {__LINE__, 9, {"--fg", "000080", "--bg", "FFFF00", "-l", "Q"}, wifi, false, 0, false},
-        {__LINE__, 9, {"--invert", "-s", "2"}, japanese, true, 0, true},
-        {__LINE__, 9, {"--progmem"}, long_text(), false, 0, false},
-        {__LINE__, 8, {}, url, true, 29 + 8, false},
-        {__LINE__, 8, {"-s", "2", "-m", "0", "--fg", "333333", "--bg", "EEEEEE"}, wifi, false, 0, false},
-        {__LINE__, 8, {"--invert"}, japanese, false, 0, true},
-        {__LINE__, 8, {"-l", "H", "--name", "logo"}, long_text(), true, 0, false},
+        {__LINE__, "lvgl", {"-s", "2"}, "lvgl9"},
+        {__LINE__, "lvgl8", {"--fg", "000080", "--bg", "FFFF00"}, "lvgl8"},
+        {__LINE__, "rgb565", {"-s", "3"}, "adafruit-gfx-rgb565"},
+        {__LINE__, "rgb565", {"--swap-bytes", "--fg", "0000FF", "--bg", "FFE000"}, "tft-espi-dma"},
     };
-    const std::string dir = gridlet::test::make_temp_dir();
-    gridlet::test::write_file(dir + "/viewer.c", lvgl_viewer);
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
-        const std::string type = c.version == 9 ? "lvgl" : "lvgl8";
-        std::vector<std::string> args = {"-t", type};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(c.text);
-        const CliRun run = run_cli(args);
-        ASSERT_EQ(run.exit_code, 0) << describe(run);
-        // The image file and LVGL's header in one of its two places.
-        const std::string include = dir + "/include" + std::to_string(c.line);
-        gridlet::test::write_file(dir + "/image.c", run.out);
-        const char* header = c.version == 9 ? "lvgl9.h" : "lvgl8.h";
-        run_program("/bin/mkdir", {"-p", include + "/lvgl"});
-        gridlet::test::write_file(include + (c.nested_include ? "/lvgl/lvgl.h" : "/lvgl.h"), header_text(header));
-        std::string name = "qr";
-        int scale = 1;
-        for (std::size_t i = 0; i + 1 < c.options.size(); ++i) {
-            if (c.options[i] == "--name") name = c.options[i + 1];
-            if (c.options[i] == "-s") scale = std::stoi(c.options[i + 1]);
-        }
-        const CliRun compile = run_program(
-            GRIDLET_SYSTEM_CC,
-            {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-I" + include,
-             "-DLVGL_HEADER=" + std::string(c.nested_include ? "\"lvgl/lvgl.h\"" : "\"lvgl.h\""),
-             "-DLVGL_VERSION=" + std::to_string(c.version), "-DIMAGE=" + name, "-o", dir + "/viewer",
-             dir + "/viewer.c", dir + "/image.c"});
-        ASSERT_EQ(compile.exit_code, 0) << compile_error(compile, run.out);
-        const int zoom = (3 + scale - 1) / scale;
-        const CliRun shown = run_program(dir + "/viewer", {std::to_string(zoom)});
-        ASSERT_EQ(shown.exit_code, 0);
-        const auto [fields, pgm] = first_line(shown.out);
-        const GrayImage image = gridlet::test::parse_pgm(pgm);
-        ASSERT_GT(image.width, 0) << shown.out.substr(0, 200);
-        const int width = image.width / zoom;
-        const int height = image.height / zoom;
-        EXPECT_EQ(width, height);
-        if (c.side > 0) {
-            EXPECT_EQ(width, c.side);
-        }
-        const int stride = (width + 7) / 8;
-        if (c.version == 9) {
-            EXPECT_EQ(field(fields, "magic"), "25");  // 0x19
-            EXPECT_EQ(field(fields, "cf"), "7");      // LV_COLOR_FORMAT_I1
-            EXPECT_EQ(field(fields, "flags"), "0");
-        } else {
-            EXPECT_EQ(field(fields, "cf"), "7");      // LV_IMG_CF_INDEXED_1BIT
-            EXPECT_EQ(field(fields, "always_zero"), "0");
-        }
-        EXPECT_EQ(field(fields, "w"), std::to_string(width));
-        EXPECT_EQ(field(fields, "stride"), std::to_string(stride));
-        EXPECT_EQ(field(fields, "size"), std::to_string(8 + stride * height));
-        EXPECT_EQ(field(fields, "alpha"), "255");
-        EXPECT_EQ(fields.back(), "4");  // sizeof(lv_color32_t)
-        EXPECT_EQ(fields[fields.size() - 3], "255");
-        // An inverted image is the negative: a dark field with light modules.
-        expect_scans(c.negative ? gridlet::test::negative(image) : image, c.text);
-        // --check reads it back as it shows.
-        args.insert(args.begin(), "--check");
-        const CliRun checked = run_cli(args);
-        if (c.negative) {
-            EXPECT_EQ(checked.exit_code, 3) << describe(checked);
-        } else {
-            EXPECT_EQ(checked.exit_code, 0) << describe(checked);
-            EXPECT_EQ(checked.out, run.out);
+        for (const bool inverted : {false, true}) {
+            std::vector<std::string> args = {"-t", c.layout};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            if (inverted) args.push_back("--invert");
+            args.push_back(wifi);
+            const CliRun run = run_cli(args);
+            ASSERT_EQ(run.exit_code, 0) << describe(run);
+            const auto consumer = gridlet::test::find_consumer(c.consumer);
+            ASSERT_TRUE(consumer.has_value());
+            gridlet::test::Output output{c.layout, "", run.out, gridlet::test::make_temp_dir()};
+            const auto seen = consumer->consume(output, "");
+            ASSERT_EQ(seen.failure, "");
+            ASSERT_TRUE(seen.picture.has_value());
+            expect_scans(inverted ? gridlet::test::negative(*seen.picture) : *seen.picture, wifi);
+            args.insert(args.begin(), "--check");
+            const CliRun checked = run_cli(args);
+            EXPECT_EQ(checked.exit_code, inverted ? 3 : 0) << describe(checked);
+            if (!inverted) {
+                EXPECT_EQ(checked.out, run.out);
+            }
         }
     }
 }
@@ -226,99 +124,16 @@ TEST(CliLvgl, DeclarationServesAsTheHeaderForOtherFiles) {
                               "#include \"badge.h\"\nint main(void) { return badge.header.w == 0; }\n");
     gridlet::test::write_file(dir + "/main.cpp",
                               "#include \"badge.h\"\nint main() { return badge.header.w == 0; }\n");
+    const std::string cc = tool({"cc", "gcc"}), cxx = tool({"c++", "g++"});
     for (const std::string main : {"/main.c", "/main.cpp"}) {
         SCOPED_TRACE(main);
-        const std::string compiler = main == "/main.c" ? GRIDLET_SYSTEM_CC : GRIDLET_SYSTEM_CXX;
-        CliRun compile = run_program(GRIDLET_SYSTEM_CC, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I" + dir, "-c",
-                                                         "-o", dir + "/badge.o", dir + "/badge.c"});
+        CliRun compile = run_program(cc, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I" + dir, "-c", "-o",
+                                          dir + "/badge.o", dir + "/badge.c"});
         ASSERT_EQ(compile.exit_code, 0) << compile.err;
-        compile = run_program(compiler, {"-Wall", "-Wextra", "-Werror", "-I" + dir, "-o", dir + "/program",
-                                         dir + main, dir + "/badge.o"});
+        compile = run_program(main == "/main.c" ? cc : cxx, {"-Wall", "-Wextra", "-Werror", "-I" + dir, "-o",
+                                                             dir + "/program", dir + main, dir + "/badge.o"});
         ASSERT_EQ(compile.exit_code, 0) << compile_error(compile, header.out);
         EXPECT_EQ(run_program(dir + "/program", {}).exit_code, 0);
-    }
-}
-
-// ---- RGB565 -------------------------------------------------------------------
-
-// Draws an RGB565 picture as a colour display shows it: per pixel as
-// drawRGBBitmap writes each value, or, for swapped pictures, byte by byte in
-// memory order with the first byte high, as a display bus sends a buffer.
-// Prints the grey of the screen as a binary PGM, each pixel `zoom` times.
-const char rgb565_viewer[] = R"(#include <stdio.h>
-#include <stdlib.h>
-#include "picture.h"
-
-static unsigned pixel(unsigned i) {
-#if SWAPPED
-    const unsigned char *bytes = (const unsigned char *)&ARRAY[i];
-    return ((unsigned)bytes[0] << 8) | bytes[1];
-#else
-    return ARRAY[i];
-#endif
-}
-
-int main(int argc, char **argv) {
-    unsigned x, y, zoom;
-    if (argc != 2) return 2;
-    zoom = (unsigned)atoi(argv[1]);
-    printf("P5\n%u %u\n255\n", WIDTH * zoom, HEIGHT * zoom);
-    for (y = 0; y < HEIGHT * zoom; ++y)
-        for (x = 0; x < WIDTH * zoom; ++x) {
-            unsigned value = pixel((y / zoom) * WIDTH + x / zoom);
-            unsigned red = (value >> 11) * 255 / 31, green = ((value >> 5) & 63) * 255 / 63,
-                     blue = (value & 31) * 255 / 31;
-            putchar((int)((299 * red + 587 * green + 114 * blue + 500) / 1000));
-        }
-    return 0;
-}
-)";
-
-TEST(CliRgb565, DrawnPerPixelOrPerByteTheSymbolScans) {
-    const struct {
-        int line;
-        std::vector<std::string> options;
-        std::string text;
-        bool swapped, negative;
-    } cases[] = {
-        {__LINE__, {}, url, false, false},
-        {__LINE__, {"-s", "2", "-m", "4"}, wifi, false, false},
-        {__LINE__, {"--swap-bytes", "--fg", "000080", "--bg", "FFFF00"}, japanese, true, false},
-        {__LINE__, {"--fg", "0000FF", "--bg", "FFE000", "--swap-bytes"}, url, true, false},
-        {__LINE__, {"--invert", "-s", "3"}, long_text(), false, true},
-        {__LINE__, {"--progmem", "--name", "tile"}, wifi, false, false},
-    };
-    const std::string dir = gridlet::test::make_temp_dir();
-    gridlet::test::write_file(dir + "/viewer.c", rgb565_viewer);
-    for (const auto& c : cases) {
-        SCOPED_TRACE("case at line " + std::to_string(c.line));
-        std::vector<std::string> args = {"-t", "rgb565"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(c.text);
-        const CliRun run = run_cli(args);
-        ASSERT_EQ(run.exit_code, 0) << describe(run);
-        gridlet::test::write_file(dir + "/picture.h", run.out);
-        std::string name = "qr";
-        int scale = 1;
-        for (std::size_t i = 0; i + 1 < c.options.size(); ++i) {
-            if (c.options[i] == "--name") name = c.options[i + 1];
-            if (c.options[i] == "-s") scale = std::stoi(c.options[i + 1]);
-        }
-        std::string macro = name;
-        for (char& ch : macro) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        const CliRun compile = run_program(
-            GRIDLET_SYSTEM_CC, {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-I" + dir,
-                                "-DARRAY=" + name, "-DWIDTH=" + macro + "_WIDTH", "-DHEIGHT=" + macro + "_HEIGHT",
-                                "-DSWAPPED=" + std::string(c.swapped ? "1" : "0"), "-o", dir + "/viewer",
-                                dir + "/viewer.c"});
-        ASSERT_EQ(compile.exit_code, 0) << compile_error(compile, run.out.substr(0, 2000));
-        const int zoom = (3 + scale - 1) / scale;
-        const CliRun shown = run_program(dir + "/viewer", {std::to_string(zoom)});
-        ASSERT_EQ(shown.exit_code, 0);
-        const GrayImage image = gridlet::test::parse_pgm(shown.out);
-        expect_scans(c.negative ? gridlet::test::negative(image) : image, c.text);
-        args.insert(args.begin(), "--check");
-        EXPECT_EQ(run_cli(args).exit_code, c.negative ? 3 : 0);
     }
 }
 
@@ -370,7 +185,6 @@ std::pair<std::string, std::string> avr_sections(const std::string& dir, const S
     const CliRun run = run_cli(args);
     EXPECT_EQ(run.exit_code, 0) << describe(run);
     gridlet::test::write_file(dir + "/lvgl.h", header_text(std::string(layout.type) == "lvgl" ? "lvgl9.h" : "lvgl8.h"));
-    std::string unit;
     if (layout.source_file) {
         gridlet::test::write_file(dir + "/unit.c", run.out);
         gridlet::test::write_file(dir + "/main.c", "#include \"lvgl.h\"\nextern const " +
@@ -385,17 +199,18 @@ std::pair<std::string, std::string> avr_sections(const std::string& dir, const S
         gridlet::test::write_file(dir + "/main.c", "const void *array(void);\nint main(void) {\n"
                                                    "    const void *volatile p = array();\n    (void)p;\n    return 0;\n}\n");
     }
+    const std::string avr_gcc = tool({"avr-gcc"}), objdump = tool({"avr-objdump"});
     const std::vector<std::string> flags = {"-mmcu=atmega328p", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror", "-I" + dir};
     std::vector<std::string> compile_args = flags;
     compile_args.insert(compile_args.end(), {"-c", "-o", dir + "/unit.o", dir + "/unit.c"});
-    CliRun compile = run_program(GRIDLET_AVR_GCC, compile_args);
+    CliRun compile = run_program(avr_gcc, compile_args);
     EXPECT_EQ(compile.exit_code, 0) << compile_error(compile, run.out.substr(0, 2000));
     std::vector<std::string> link_args = flags;
     link_args.insert(link_args.end(), {"-o", dir + "/program.elf", dir + "/main.c", dir + "/unit.o"});
-    compile = run_program(GRIDLET_AVR_GCC, link_args);
+    compile = run_program(avr_gcc, link_args);
     EXPECT_EQ(compile.exit_code, 0) << compile.err;
-    return {section_of(run_program(GRIDLET_AVR_OBJDUMP, {"-t", dir + "/unit.o"}).out, layout.array),
-            section_of(run_program(GRIDLET_AVR_OBJDUMP, {"-t", dir + "/program.elf"}).out, layout.array)};
+    return {section_of(run_program(objdump, {"-t", dir + "/unit.o"}).out, layout.array),
+            section_of(run_program(objdump, {"-t", dir + "/program.elf"}).out, layout.array)};
 }
 
 // Without PROGMEM an AVR copies const data into RAM (.data) at start-up;
@@ -439,6 +254,7 @@ std::vector<std::string> symbols_named(const std::string& listing, const std::st
 // with --definition and --declaration, and a copy per unit with the plain
 // header (which shows that the count can tell).
 TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
+    const std::string cc = tool({"cc", "gcc"}), cxx = tool({"c++", "g++"}), nm = tool({"nm"});
     const std::string dir = gridlet::test::make_temp_dir();
     for (const StorageLayout& layout : storage_layouts) {
         if (layout.source_file) continue;
@@ -480,8 +296,8 @@ TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
                 std::vector<std::string> objects;
                 const auto compile = [&](const std::string& source, const char* language) {
                     const std::string object = dir + "/unit" + std::to_string(objects.size()) + ".o";
-                    const bool cxx = std::string(language) == "c++";
-                    const CliRun result = run_program(cxx ? GRIDLET_SYSTEM_CXX : GRIDLET_SYSTEM_CC,
+                    const bool cxx_unit = std::string(language) == "c++";
+                    const CliRun result = run_program(cxx_unit ? cxx : cc,
                                                       {"-x", language, "-Wall", "-Wextra", "-Werror", "-I" + dir, "-c",
                                                        "-o", object, source});
                     EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -496,10 +312,10 @@ TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
                 if (build.units.size() == 1) compile(dir + "/main.c", "c");
                 std::vector<std::string> link = {"-o", dir + "/program"};
                 link.insert(link.end(), objects.begin(), objects.end());
-                const CliRun linked = run_program(GRIDLET_SYSTEM_CXX, link);
+                const CliRun linked = run_program(cxx, link);
                 ASSERT_EQ(linked.exit_code, 0) << linked.err;
                 EXPECT_EQ(run_program(dir + "/program", {}).exit_code, 0);
-                const auto copies = symbols_named(run_program(GRIDLET_NM, {dir + "/program"}).out, array);
+                const auto copies = symbols_named(run_program(nm, {dir + "/program"}).out, array);
                 EXPECT_EQ(copies.size(), build.copies) << testing::PrintToString(copies);
                 if (build.copies == 1 && !copies.empty()) {
                     EXPECT_EQ(copies[0], "R");  // global, read-only
@@ -512,6 +328,7 @@ TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
 // Every C layout in every storage form builds for a Cortex-M with warnings
 // as errors.
 TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
+    const std::string arm_gcc = tool({"arm-none-eabi-gcc"});
     const std::string dir = gridlet::test::make_temp_dir();
     const std::vector<std::vector<std::string>> forms = {
         {}, {"--progmem"}, {"--definition"}, {"--declaration"}, {"--definition", "--progmem"}, {"--declaration", "--progmem"},
@@ -536,7 +353,7 @@ TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
                                                                (std::string(layout.type).rfind("lvgl", 0) == 0 ? "&qr" : layout.array) +
                                                                "; }\n");
             }
-            const CliRun compile = run_program(GRIDLET_ARM_GCC, {"-mcpu=cortex-m4", "-mthumb", "-std=c99", "-Wall", "-Wextra",
+            const CliRun compile = run_program(arm_gcc, {"-mcpu=cortex-m4", "-mthumb", "-std=c99", "-Wall", "-Wextra",
                                                                  "-pedantic", "-Werror", "-I" + dir, "-c", "-o",
                                                                  dir + "/unit.o", dir + "/unit.c"});
             EXPECT_EQ(compile.exit_code, 0) << compile_error(compile, run.out.substr(0, 2000));
