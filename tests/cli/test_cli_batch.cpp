@@ -109,6 +109,32 @@ TEST(CliBatch, EveryLayoutGivesEachLineTheOutputOfThatTextAlone) {
     }
 }
 
+// One output holds many arrays: nothing in a C layout's output may be
+// defined once only per file (a fixed name, a helper array), or the batch
+// would not compile where each text alone does.
+TEST(CliBatch, CBatchesCompileAsOneUnit) {
+    struct Case {
+        const char* layout;
+        const char* header;  // of tests/data/lvgl, as lvgl.h; null for none
+    };
+    const Case cases[] = {{"c", nullptr},      {"c-rows", nullptr}, {"c-pages", nullptr}, {"xbm", nullptr},
+                          {"rgb565", nullptr}, {"lvgl", "lvgl9.h"}, {"lvgl8", "lvgl8.h"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/batch.txt", batch_file({"one", "two", "three"}));
+        if (c.header != nullptr)
+            write_file(dir + "/lvgl.h", read_file(std::string(GRIDLET_TEST_DATA_DIR) + "/lvgl/" + c.header));
+        const CliRun run = run_cli({"--batch", dir + "/batch.txt", "-t", c.layout, "-o", dir + "/batch.h"});
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        write_file(dir + "/unit.c", "#include <stdint.h>\ntypedef unsigned char uchar;\n#include \"batch.h\"\n");
+        const CliRun compile = gridlet::test::run_program(
+            GRIDLET_SYSTEM_CC, {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-Wno-unused-variable",
+                                "-Wno-unused-const-variable", "-I" + dir, "-c", "-o", dir + "/unit.o", dir + "/unit.c"});
+        EXPECT_EQ(compile.exit_code, 0) << compile.err;
+    }
+}
+
 // A raster (1 = ink) as a grey image, `scale` pixels a pixel.
 gridlet::test::GrayImage grey(const gridlet::Raster& raster, int scale) {
     gridlet::test::GrayImage image;
