@@ -17,6 +17,7 @@
 #include "png_layout.h"
 #include "qr_encode.h"
 #include "readback_check.h"
+#include "stdio_check.h"
 #include "text_encodings.h"
 #include "text_input.h"
 
@@ -73,7 +74,13 @@ const char usage_text[] =
     "                          utf8     half-block preview for a terminal with light\n"
     "                                   text on a dark background\n"
     "  -o, --output FILE     write to FILE instead of standard output; FILE is\n"
-    "                        replaced only when everything succeeded\n"
+    "                        replaced only when everything succeeded: a new file\n"
+    "                        beside it takes its name, owner, group and\n"
+    "                        permissions, and an interruption leaves FILE as it\n"
+    "                        was. FILE is rewritten in place instead when it has\n"
+    "                        several hard links (so that all of them keep one\n"
+    "                        content), when its folder takes no new file, or when\n"
+    "                        a new file could not have its owner or group\n"
     "  -s, --size N          pixels per module, 1-32 (default 1 for the C layouts,\n"
     "                        XBM and utf8; 8 for PNG and SVG)\n"
     "  -m, --margin N        quiet zone in modules, 0-32 (default 0 for the C\n"
@@ -467,9 +474,7 @@ int run(int argc, char** argv) {
     return exit_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_and_report(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const Failure& failure) {
@@ -480,4 +485,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program, exception.what());
         return exit_bad_usage;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return gridlet::cli::finish_standard_streams(program, run_and_report(argc, argv));
 }
