@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "c_names.h"
 #include "cli_files.h"
 #include "layouts.h"
 #include "png_layout.h"
@@ -89,7 +90,8 @@ const char usage_text[] =
     "                        module, for displays that light set bits; utf8 then\n"
     "                        suits dark text on a light background\n"
     "      --name IDENT      C name of the array and its macros (default qr, with\n"
-    "                        QR_WIDTH)\n"
+    "                        QR_WIDTH); no keyword of C or C++, no name reserved\n"
+    "                        to the compiler or that GCC predefines, and no main\n"
     "      --no-eci          never write an ECI header\n"
     "      --raw             encode the input bytes exactly as they are, in the\n"
     "                        encoder's own modes (default: the input is UTF-8 text)\n"
@@ -245,9 +247,8 @@ Options parse_options(int argc, char** argv) {
             }
             case opt_invert: options.invert = true; break;
             case opt_name:
-                if (!gridlet::is_c_identifier(value))
-                    throw usage_error("--name needs a C identifier (letters, digits and '_', not a digit first, "
-                                      "no keyword), not '" + value + "'");
+                if (const std::string problem = gridlet::c_name_problem(value); !problem.empty())
+                    throw usage_error("--name needs a C identifier, not '" + value + "': " + problem);
                 options.name = value;
                 break;
             case opt_no_eci: options.no_eci = true; break;
