@@ -3,13 +3,13 @@
 #include "c_listing.h"
 #include "maker.h"
 #include "shell.h"
+#include "symbol.h"
 #include "text_input.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-#include <algorithm>
 #include <string_view>
 
 namespace gridlet::app {
@@ -26,11 +26,6 @@ constexpr int PreferredModuleSize = 6;
 // White kept between the symbol and the listing memo or the window's right
 // edge, as wide as the margin at the left.
 constexpr int PreviewMargin = PreviewLeft;
-
-bool IsDark(const unsigned char* bitmap, int width, int row, int column) {
-    const int n = row * width + column;
-    return (bitmap[n / 8] & (128 >> (n % 8))) != 0;
-}
 
 }  // namespace
 
@@ -70,12 +65,10 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
     Label1->SetCaption(
         QStringLiteral("QR Text: '%1', %2 Bytes").arg(typed, QString::number(byte_count)));
     // Encode into a cleared bitmap.
-    preview_bitmap_.fill(0);
-    const int width =
-        conversion.ok ? encode_input(conversion.input, level, 0, preview_bitmap_.data()) : -1;
-    preview_width_ = width;
+    preview_ = conversion.ok ? encode_symbol(conversion.input, level, 0) : no_symbol(level);
+    const int width = preview_.width;
     // The packed bitmap's length: width x width bits in whole bytes.
-    const int size = width * width / 8 + (width * width % 8 != 0 ? 1 : 0);
+    const int size = preview_.bitmap_size();
     ClearPreview();
     // Width, size and level, before the branch, so a failure shows -1 and 1.
     Label2->SetCaption(QStringLiteral("QR Code width:%1 Pixel, size:%2 Byte, ECL:%3")
@@ -93,32 +86,29 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
     // The C data listing.
     Memo1->Lines->BeginUpdate();
     Memo1->Clear();
-    for (const std::string& line : c_listing_lines(width, size, preview_bitmap_.data()))
+    for (const std::string& line : c_listing_lines(width, size, preview_.bitmap.data()))
         Memo1->Lines->Add(QString::fromStdString(line));
     Memo1->Lines->EndUpdate();
 }
 
 void TForm1::DrawPreview() {
-    const int width = preview_width_;
+    const int width = preview_.width;
     const int side = PreviewModuleSize(width) * width;
-    // One pixel a module, light 0 and dark 1 as in the packed bitmap, drawn
-    // in one go at the module size: thousands of dark modules cost one draw.
+    // One pixel a module, colour 0 light and 1 dark, drawn in one go at the
+    // module size: thousands of dark modules cost one draw.
     QImage symbol(width, width, QImage::Format_Mono);
     symbol.setColorTable({ToQColor(clWhite).rgb(), ToQColor(clBlack).rgb()});
-    for (int row = 0; row < width; ++row) {
-        uchar* line = symbol.scanLine(row);
-        std::fill(line, line + symbol.bytesPerLine(), uchar(0));
+    symbol.fill(0);
+    for (int row = 0; row < width; ++row)
         for (int column = 0; column < width; ++column)
-            if (IsDark(preview_bitmap_.data(), width, row, column))
-                line[column / 8] |= uchar(128 >> (column % 8));
-    }
+            if (preview_.module(column, row)) symbol.setPixel(column, row, 1);
     Canvas->StretchDraw({PreviewLeft, PreviewTop, PreviewLeft + side, PreviewTop + side}, symbol);
 }
 
 void TForm1::FormResize(TObject* /*Sender*/) {
     // The room above Memo1 changes with the window; lay the symbol out anew
     // so it stays whole and clear of the memo.
-    if (preview_width_ < 2)
+    if (preview_.width < 2)
         return;
     ClearPreview();
     DrawPreview();

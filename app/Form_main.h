@@ -3,9 +3,7 @@
 
 #include "application.h"
 #include "form.h"
-#include "qr_encode.h"
-
-#include <array>
+#include "symbol.h"
 
 namespace gridlet::app {
 
@@ -43,8 +41,7 @@ private:
     void DrawPreview();
 
     // The symbol on show: kept so that a resize can lay it out again.
-    std::array<unsigned char, QR_BITMAP_BYTES> preview_bitmap_{};
-    int preview_width_ = -1;
+    Symbol preview_;
 };
 
 // The window's description: its properties and the controls in the order

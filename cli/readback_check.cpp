@@ -6,35 +6,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "layouts.h"
-#include "png_layout.h"
-
 namespace gridlet::cli {
-namespace {
-
-std::optional<Raster> read_back(Layout layout, std::string_view output) {
-    switch (layout) {
-        case Layout::c: return read_c_listing(output);
-        case Layout::c_rows: return read_c_rows(output);
-        case Layout::c_pages: return read_c_pages(output);
-        case Layout::xbm: return read_xbm(output);
-        case Layout::png: return read_png(output);
-        case Layout::svg: return read_svg(output);
-        case Layout::utf8: return read_utf8(output);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::string check_output(const CheckRequest& request) {
-    const std::optional<Raster> raster = read_back(request.layout, request.output);
+    const std::optional<Raster> raster = request.layout->read(request.output);
     if (!raster) return "the output could not be read back in its own layout";
+    const int pixels_per_module = request.modules_across > 0 ? raster->width / request.modules_across : 1;
 
     // The C layouts come without a quiet zone and often at one pixel per
     // module: give the decoder a light border of four modules and at least
     // four pixels per module, as a display or a print would.
-    const int module = request.pixels_per_module < 1 ? 1 : request.pixels_per_module;
+    const int module = pixels_per_module < 1 ? 1 : pixels_per_module;
     const int zoom = module >= 4 ? 1 : (4 + module - 1) / module;
     const int border = 4 * module * zoom;
     const int width = raster->width * zoom + 2 * border;

@@ -6,15 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "output_layouts.h"
+
 namespace gridlet::cli {
 
-enum class Layout { c, c_rows, c_pages, xbm, png, svg, utf8 };
-
 struct CheckRequest {
-    Layout layout = Layout::c;
+    const OutputLayout* layout = &output_layouts().front();
     std::string_view output;        // exactly what is to be written
     bool inverted = false;
-    int pixels_per_module = 1;      // of the output as written (1 for SVG)
+    // Modules across the output (the symbol's width and both quiet zones),
+    // from which the pixels a module of the read-back output follow;
+    // 0 for one pixel a module.
+    int modules_across = 0;
     std::string_view payload;       // the bytes given to the encoder
     std::optional<std::string_view> text;  // the UTF-8 text that must read back, unless raw
 };

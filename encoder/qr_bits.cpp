@@ -44,6 +44,15 @@ int qr_is_kanji(uint8_t first, uint8_t second) {
     return 1;
 }
 
+// qr_is_kanji for callers outside the encoder; values outside a byte are
+// no Shift JIS code.
+int qr_is_kanji_pair(int first, int second) {
+    if (first < 0 || first > 0xFF || second < 0 || second > 0xFF) {
+        return 0;
+    }
+    return qr_is_kanji((uint8_t)first, (uint8_t)second);
+}
+
 // The alphanumeric value 0 to 44 of `c`; any character outside the set gives
 // 44, the value of ':' (the writer only passes members of the set).
 uint8_t qr_alnum_value(uint8_t c) {

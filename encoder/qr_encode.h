@@ -68,6 +68,12 @@ int qr_encode_with_options(int level, int version, const char *text,
 int qr_measure(int level, int version, const char *text, int length,
                int no_kanji, int eci);
 
+/* 1 when the bytes `first` and `second` (each 0 to 255) form a Shift JIS
+ * double-byte code that the encoder puts into Kanji mode (0x8140-0x9FFC or
+ * 0xE040-0xEBBF with a second byte of 0x40 or above), else 0: the encoder's
+ * own test, for callers that must know which pairs it takes. */
+int qr_is_kanji_pair(int first, int second);
+
 /* The mask pattern (0 to 7) of the symbol made by the last call; only
  * meaningful right after a call that returned a width. */
 int qr_last_mask(void);

@@ -1,6 +1,6 @@
 #include "c_listing.h"
 
-#include <cctype>
+#include "text_encodings.h"
 
 namespace gridlet {
 
@@ -11,8 +11,7 @@ std::vector<std::string> c_listing_lines(int width, int size, const unsigned cha
 std::vector<std::string> c_listing_lines(int width, int size, const unsigned char* bitmap,
                                          std::string_view name) {
     if (bitmap == nullptr || size < 0) size = 0;
-    std::string macro;
-    for (char c : name) macro += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string macro = ascii_upper(name);
 
     std::vector<std::string> lines;
     lines.push_back("#define " + macro + "_WIDTH " + std::to_string(width));

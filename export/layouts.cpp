@@ -8,15 +8,10 @@
 
 #include "c_listing.h"
 #include "c_names.h"
+#include "text_encodings.h"
 
 namespace gridlet {
 namespace {
-
-std::string upper(std::string_view name) {
-    std::string result;
-    for (char c : name) result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
 
 std::string hex_byte(unsigned value) {
     char buffer[8];
@@ -35,22 +30,18 @@ void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes)
     out += "};\n";
 }
 
-const char* level_name(int level) {
-    static const char* const names[] = {"L", "M", "Q", "H"};
-    return level >= 0 && level < 4 ? names[level] : "?";
-}
-
 // The two comment lines every commented layout begins with.
-std::string facts_comment(const Raster& raster, const SymbolFacts& facts) {
-    std::string out = "/* QR Code version " + std::to_string(facts.version) + ", level " +
-                      level_name(facts.level) + ", mask " + std::to_string(facts.mask) + "; text (" +
-                      std::to_string(facts.text.size()) +
-                      (facts.text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(facts.text) +
+std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+    const std::string_view text = options.text;
+    std::string out = "/* QR Code version " + std::to_string(symbol.version) + ", level " +
+                      level_name(symbol.level) + ", mask " + std::to_string(symbol.mask) + "; text (" +
+                      std::to_string(text.size()) +
+                      (text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(text) +
                       "\n * " + std::to_string(raster.width) + " x " + std::to_string(raster.height) +
-                      " pixels: " + std::to_string(facts.modules) + " modules at " +
-                      std::to_string(facts.scale) + (facts.scale == 1 ? " pixel" : " pixels") +
-                      ", quiet zone " + std::to_string(facts.margin) + "; a 1 bit is a " +
-                      (facts.inverted ? "light" : "dark") + " module\n";
+                      " pixels: " + std::to_string(symbol.width) + " modules at " +
+                      std::to_string(options.scale) + (options.scale == 1 ? " pixel" : " pixels") +
+                      ", quiet zone " + std::to_string(options.margin) + "; a 1 bit is a " +
+                      (options.invert ? "light" : "dark") + " module\n";
     return out;
 }
 
@@ -164,43 +155,12 @@ std::optional<Raster> read_padded_rows(std::string_view text, std::string_view w
     return raster;
 }
 
-// One UTF-8 character at `at`: its code point and length, or length 0 for
-// a byte that does not begin a well-formed character.
-struct Utf8Char {
-    char32_t code = 0;
-    std::size_t length = 0;
-};
-
-Utf8Char decode_utf8(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2, code = lead & 0x1f, least = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3, code = lead & 0x0f, least = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return {};
-    }
-    if (at + length > text.size()) return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) return {};
-        code = (code << 6) | (byte(at + i) & 0x3f);
-    }
-    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return {};
-    return {code, length};
-}
-
 }  // namespace
 
-Raster make_raster(int modules, const unsigned char* packed, int scale, int margin, bool invert) {
+Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert) {
     Raster raster;
-    if (modules < 1 || scale < 1 || margin < 0 || packed == nullptr) return raster;
+    const int modules = symbol.width;
+    if (modules < 1 || scale < 1 || margin < 0) return raster;
     const int side = (modules + 2 * margin) * scale;
     raster.width = side;
     raster.height = side;
@@ -208,9 +168,7 @@ Raster make_raster(int modules, const unsigned char* packed, int scale, int marg
     raster.set.assign(static_cast<std::size_t>(side) * side, invert ? 1 : 0);
     for (int y = 0; y < modules; ++y)
         for (int x = 0; x < modules; ++x) {
-            const long bit = static_cast<long>(y) * modules + x;
-            const bool dark = (packed[bit / 8] >> (7 - bit % 8)) & 1;
-            const std::uint8_t ink = dark != invert;
+            const std::uint8_t ink = symbol.module(x, y) != invert;
             for (int row = (margin + y) * scale; row < (margin + y + 1) * scale; ++row)
                 for (int column = (margin + x) * scale; column < (margin + x + 1) * scale; ++column)
                     raster.set[static_cast<std::size_t>(row) * side + column] = ink;
@@ -265,9 +223,10 @@ std::string c_comment_text(std::string_view text, std::size_t limit) {
 bool is_c_identifier(std::string_view name) { return c_name_problem(name).empty(); }
 
 std::string c_listing_text(const Raster& raster, std::string_view name) {
-    std::vector<unsigned char> packed((raster.set.size() + 7) / 8, 0);
+    // The raster's pixels are row-major, so pixel n is bit n of the packing.
+    std::vector<unsigned char> packed(packed_bytes(raster.set.size()), 0);
     for (std::size_t n = 0; n < raster.set.size(); ++n)
-        if (raster.set[n]) packed[n / 8] |= static_cast<unsigned char>(0x80 >> (n % 8));
+        if (raster.set[n]) set_packed_bit(packed.data(), n);
     std::string out;
     for (const std::string& line :
          c_listing_lines(raster.width, static_cast<int>(packed.size()), packed.data(), name)) {
@@ -277,13 +236,14 @@ std::string c_listing_text(const Raster& raster, std::string_view name) {
     return out;
 }
 
-std::string c_rows_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
+std::string c_rows_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+    const std::string_view name = options.name;
     const int row_bytes = (raster.width + 7) / 8;
     const std::vector<std::uint8_t> bytes = padded_rows(raster, row_bytes, true);
-    std::string out = facts_comment(raster, facts);
+    std::string out = facts_comment(raster, symbol, options);
     out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
            " bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n */\n";
-    const std::string macro = upper(name);
+    const std::string macro = ascii_upper(name);
     out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
     out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
     out += "static const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
@@ -291,18 +251,19 @@ std::string c_rows_text(const Raster& raster, std::string_view name, const Symbo
     return out;
 }
 
-std::string c_pages_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
+std::string c_pages_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+    const std::string_view name = options.name;
     const int pages = (raster.height + 7) / 8;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * raster.width, 0);
     for (int y = 0; y < raster.height; ++y)
         for (int x = 0; x < raster.width; ++x)
             if (raster.at(x, y)) bytes[static_cast<std::size_t>(y / 8) * raster.width + x] |= 1 << (y % 8);
-    std::string out = facts_comment(raster, facts);
+    std::string out = facts_comment(raster, symbol, options);
     out += " * " + std::to_string(pages) + " pages of 8 rows, " + std::to_string(raster.width) +
            " bytes per page, " + std::to_string(bytes.size()) +
            " bytes: a byte per column, least significant bit on top,\n"
            " * pages from the top, columns from the left\n */\n";
-    const std::string macro = upper(name);
+    const std::string macro = ascii_upper(name);
     out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
     out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
     out += "#define " + macro + "_PAGES " + std::to_string(pages) + "\n";
@@ -311,10 +272,11 @@ std::string c_pages_text(const Raster& raster, std::string_view name, const Symb
     return out;
 }
 
-std::string xbm_text(const Raster& raster, std::string_view name, const SymbolFacts& facts) {
+std::string xbm_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
+    const std::string_view name = options.name;
     const int row_bytes = (raster.width + 7) / 8;
     const std::vector<std::uint8_t> bytes = padded_rows(raster, row_bytes, false);
-    std::string out = facts_comment(raster, facts);
+    std::string out = facts_comment(raster, symbol, options);
     out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
            " bytes: rows from the top, padded to whole bytes, least significant bit leftmost\n */\n";
     const std::string id(name);
@@ -374,8 +336,8 @@ std::optional<Raster> read_c_listing(std::string_view text) {
     const auto bytes = scanner.values();
     if (!width || !bytes || !sane(*width, *width)) return std::nullopt;
     Raster raster = blank(*width, *width);
-    if (bytes->size() != (raster.set.size() + 7) / 8) return std::nullopt;
-    for (std::size_t n = 0; n < raster.set.size(); ++n) raster.set[n] = ((*bytes)[n / 8] >> (7 - n % 8)) & 1;
+    if (bytes->size() != packed_bytes(raster.set.size())) return std::nullopt;
+    for (std::size_t n = 0; n < raster.set.size(); ++n) raster.set[n] = packed_bit(bytes->data(), n);
     return raster;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "symbol.h"
+
 namespace gridlet {
 
 // A grid of pixels of which `set` says which are ink: the 1 bits of the C
@@ -22,23 +24,21 @@ struct Raster {
     bool at(int x, int y) const { return set[static_cast<std::size_t>(y) * width + x] != 0; }
 };
 
-// The packed bitmap of a `modules`-wide symbol (rows not padded, most
-// significant bit first, 1 = dark) at `scale` pixels per module inside a
-// light quiet zone of `margin` modules; `invert` swaps ink and paper.
-// Empty for modules or scale < 1, margin < 0 or a null bitmap.
-Raster make_raster(int modules, const unsigned char* packed, int scale, int margin, bool invert);
-
-// The facts about a symbol that the commented layouts print above the data.
-struct SymbolFacts {
-    int version = 0;
-    int level = 0;         // QR_LEVEL_*
-    int mask = 0;
-    int modules = 0;       // width of the symbol itself
-    int scale = 1;         // pixels per module
-    int margin = 0;        // quiet zone in modules
-    bool inverted = false;
-    std::string_view text; // what was encoded, as the user gave it
+// What one output of a symbol is asked for, beside the symbol itself: every
+// writer takes these, so that a new option is a new field here and no
+// writer's signature changes.
+struct LayoutOptions {
+    int scale = 1;               // pixels per module
+    int margin = 0;              // quiet zone in modules
+    bool invert = false;         // ink the light modules instead of the dark
+    std::string_view name = "qr";  // C name of the array and its macros
+    std::string_view text;       // what was encoded, as the user gave it, for the comment
 };
+
+// The symbol's modules at `scale` pixels per module inside a light quiet
+// zone of `margin` modules; `invert` swaps ink and paper. Empty for a
+// symbol that holds nothing, scale < 1 or margin < 0.
+Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert);
 
 // `text` made safe for a C block comment, in double quotes: printable ASCII
 // stays, except that a '*' beside a '/' is written \x2a so that nothing can
@@ -53,25 +53,29 @@ std::string c_comment_text(std::string_view text, std::size_t limit = 60);
 bool is_c_identifier(std::string_view name);
 
 // The C data listing over any raster (the window's listing when the raster
-// is the symbol at one pixel per module with no quiet zone): rows not
-// padded, most significant bit first; lines joined by '\n', one at the end.
+// is the symbol at one pixel per module with no quiet zone), packed as the
+// symbol's bitmap is; lines joined by '\n', one at the end.
 std::string c_listing_text(const Raster& raster, std::string_view name);
+
+// The commented layouts below print `symbol`'s version, level and mask and
+// `options`' text, scale, margin and inversion above the data of `raster`,
+// under `options.name`.
 
 // Rows padded to whole bytes, most significant bit leftmost: the layout of
 // the common drawBitmap calls. NAME_WIDTH, NAME_HEIGHT and a static const
 // unsigned char array, so that the text serves as a header that several
 // source files include.
-std::string c_rows_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
+std::string c_rows_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // Vertical bytes, eight rows a page, least significant bit on top, pages
 // from the top and within a page columns from the left: the frame-buffer
 // layout of the common monochrome OLED controllers. NAME_WIDTH, NAME_HEIGHT,
 // NAME_PAGES; rows below the raster in the last page are 0.
-std::string c_pages_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
+std::string c_pages_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // X BitMap: name_width, name_height, static unsigned char name_bits[];
 // rows padded to whole bytes, least significant bit leftmost.
-std::string xbm_text(const Raster& raster, std::string_view name, const SymbolFacts& facts);
+std::string xbm_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // A standalone SVG of a raster at one pixel per module: one path holds every
 // ink module on a white background; width and height are the raster's size

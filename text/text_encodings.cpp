@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "qr_encode.h"
+
 namespace gridlet {
 namespace {
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // One iconv conversion of a whole buffer; nullopt when a character has no
 // form in the target set or the input is cut short.
@@ -54,40 +54,36 @@ bool is_disputed_pair(unsigned char first, unsigned char second) {
     }
 }
 
-// The encoder's Kanji test, restated: these pairs go into Kanji mode.
-bool passes_kanji_test(unsigned char first, unsigned char second) {
-    if (!((first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xEB))) return false;
-    if (second < 0x40) return false;
-    if (first == 0x9F && second > 0xFC) return false;
-    if (first == 0xEB && second > 0xBF) return false;
-    return true;
-}
-
 }  // namespace
 
-Utf8Fault find_utf8_fault(std::string_view bytes) {
+Utf8Char decode_utf8(std::string_view bytes, std::size_t at) {
     const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead < 0xC0) return {Utf8Problem::stray_continuation, i};
-        if (lead < 0xC2) return {Utf8Problem::overlong, i};
-        if (lead > 0xF4) return {Utf8Problem::invalid_byte, i};
-        const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        for (std::size_t k = 1; k < length; ++k)
-            if (i + k >= size || !is_continuation(static_cast<unsigned char>(bytes[i + k])))
-                return {Utf8Problem::truncated, i};
-        // The second byte's range decides the three remaining faults.
-        const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
-        if (lead == 0xE0 && second < 0xA0) return {Utf8Problem::overlong, i};
-        if (lead == 0xF0 && second < 0x90) return {Utf8Problem::overlong, i};
-        if (lead == 0xED && second > 0x9F) return {Utf8Problem::surrogate, i};
-        if (lead == 0xF4 && second > 0x8F) return {Utf8Problem::beyond_unicode, i};
-        i += length;
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) return {lead, 1, Utf8Problem::none};
+    if (lead < 0xC0) return {0, 0, Utf8Problem::stray_continuation};
+    if (lead < 0xC2) return {0, 0, Utf8Problem::overlong};
+    if (lead > 0xF4) return {0, 0, Utf8Problem::invalid_byte};
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= size || !is_utf8_continuation(static_cast<unsigned char>(bytes[at + k])))
+            return {0, 0, Utf8Problem::truncated};
+        code = code << 6 | (static_cast<unsigned char>(bytes[at + k]) & 0x3F);
+    }
+    // The second byte's range decides the three remaining faults.
+    const unsigned char second = static_cast<unsigned char>(bytes[at + 1]);
+    if (lead == 0xE0 && second < 0xA0) return {0, 0, Utf8Problem::overlong};
+    if (lead == 0xF0 && second < 0x90) return {0, 0, Utf8Problem::overlong};
+    if (lead == 0xED && second > 0x9F) return {0, 0, Utf8Problem::surrogate};
+    if (lead == 0xF4 && second > 0x8F) return {0, 0, Utf8Problem::beyond_unicode};
+    return {code, length, Utf8Problem::none};
+}
+
+Utf8Fault find_utf8_fault(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Char c = decode_utf8(bytes, i);
+        if (c.length == 0) return {c.problem, i};
+        i += c.length;
     }
     return {};
 }
@@ -110,6 +106,20 @@ std::string describe_utf8_fault(const Utf8Fault& fault, std::string_view bytes) 
     return sentence;
 }
 
+std::string invalid_utf8_message(std::string_view bytes, std::size_t offset) {
+    const unsigned byte = offset < bytes.size() ? static_cast<unsigned char>(bytes[offset]) : 0u;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    return "the input is not valid UTF-8 at byte offset " + std::to_string(offset) + " (" + hex + ")";
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
 bool is_ascii(std::string_view bytes) {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -130,7 +140,7 @@ bool is_faithful_kanji_text(std::string_view shift_jis) {
     for (std::size_t i = 0; i < shift_jis.size(); i += 2) {
         const unsigned char first = static_cast<unsigned char>(shift_jis[i]);
         const unsigned char second = static_cast<unsigned char>(shift_jis[i + 1]);
-        if (!passes_kanji_test(first, second) || is_disputed_pair(first, second)) return false;
+        if (!qr_is_kanji_pair(first, second) || is_disputed_pair(first, second)) return false;
     }
     return true;
 }

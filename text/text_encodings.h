@@ -25,6 +25,21 @@ struct Utf8Fault {
     std::size_t offset = 0;  // first byte of the ill-formed sequence
 };
 
+// One character of UTF-8: its code point and length in bytes, or length 0
+// and the problem when the bytes there are no well-formed character.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+    Utf8Problem problem = Utf8Problem::none;
+};
+
+// The character that begins at byte `at` of `bytes` (at < bytes.size()),
+// by RFC 3629: the one UTF-8 decoder of the system.
+Utf8Char decode_utf8(std::string_view bytes, std::size_t at);
+
+// True for a byte 0x80-0xBF, which continues a character and begins none.
+constexpr bool is_utf8_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
 // The first ill-formed sequence of `bytes` (RFC 3629), or problem none.
 // The offset is that of the sequence's first byte: for a truncated sequence
 // it is the lead byte that lacks its continuation bytes.
@@ -32,6 +47,13 @@ Utf8Fault find_utf8_fault(std::string_view bytes);
 
 // One sentence for the user about `fault`, naming the offset and the byte.
 std::string describe_utf8_fault(const Utf8Fault& fault, std::string_view bytes);
+
+// The short form of the same, as gridlet-cli reports refused input: "the
+// input is not valid UTF-8 at byte offset 3 (0xC3)".
+std::string invalid_utf8_message(std::string_view bytes, std::size_t offset);
+
+// `text` with the ASCII letters a-z in upper case, every other byte kept.
+std::string ascii_upper(std::string_view text);
 
 bool is_ascii(std::string_view bytes);
 

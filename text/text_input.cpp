@@ -8,18 +8,6 @@
 
 namespace gridlet {
 
-namespace {
-
-// The width encode_input would give at version 0, by the version search
-// alone: the choice between two forms needs no symbol built.
-int measure_input(const EncoderInput& input, int level) {
-    if (input.bytes.empty() || input.bytes.size() > QR_MAX_INPUT_BYTES) return -1;
-    return qr_measure(level, 0, input.bytes.data(), static_cast<int>(input.bytes.size()),
-                      input.no_kanji ? 1 : 0, input.eci);
-}
-
-}  // namespace
-
 TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     TextConversion conversion;
     const Utf8Fault fault = find_utf8_fault(utf8);
@@ -38,6 +26,7 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     as_utf8.bytes.assign(utf8);
     as_utf8.no_kanji = true;
     as_utf8.eci = allow_eci ? QR_ECI_UTF8 : QR_ECI_NONE;
+    as_utf8.form = TextForm::utf8;
 
     std::optional<std::string> shift_jis;
     if (utf8.size() <= QR_MAX_INPUT_BYTES * 2) {  // longer never fits, in either form
@@ -47,8 +36,10 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     if (shift_jis) {
         EncoderInput as_shift_jis;
         as_shift_jis.bytes = std::move(*shift_jis);
-        const int shift_jis_width = measure_input(as_shift_jis, level);
-        const int utf8_width = measure_input(as_utf8, level);
+        as_shift_jis.form = TextForm::shift_jis;
+        // The choice between the two forms needs no symbol built.
+        const int shift_jis_width = measure_input(as_shift_jis, level, 0);
+        const int utf8_width = measure_input(as_utf8, level, 0);
         const bool smaller = shift_jis_width > 0 &&
                              (utf8_width < 0 || shift_jis_width < utf8_width ||
                               (!allow_eci && shift_jis_width == utf8_width));
@@ -78,6 +69,12 @@ int encode_input(const EncoderInput& input, int level, int version, unsigned cha
     return qr_encode_with_options(level, version, input.bytes.data(),
                                   static_cast<int>(input.bytes.size()),
                                   input.no_kanji ? 1 : 0, input.eci, bitmap);
+}
+
+int measure_input(const EncoderInput& input, int level, int version) {
+    if (input.bytes.empty() || input.bytes.size() > QR_MAX_INPUT_BYTES) return -1;
+    return qr_measure(level, version, input.bytes.data(), static_cast<int>(input.bytes.size()),
+                      input.no_kanji ? 1 : 0, input.eci);
 }
 
 }  // namespace gridlet

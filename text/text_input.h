@@ -10,11 +10,19 @@
 
 namespace gridlet {
 
+// How the bytes of a symbol stand for its text.
+enum class TextForm {
+    bytes,      // the bytes as given, in the encoder's own modes (ASCII text, --raw input)
+    utf8,       // UTF-8 out of Kanji mode, behind an ECI 26 header unless eci is QR_ECI_NONE
+    shift_jis,  // Shift JIS, every character in Kanji mode
+};
+
 // What goes to qr_encode_with_options for one text.
 struct EncoderInput {
     std::string bytes;       // the data bytes, exactly as encoded
     bool no_kanji = false;   // keep byte pairs out of Kanji mode
     int eci = QR_ECI_NONE;   // ECI designator written first, or QR_ECI_NONE
+    TextForm form = TextForm::bytes;
 };
 
 struct TextConversion {
@@ -70,5 +78,9 @@ EncoderInput prepare_raw(std::string_view bytes);
 // and more bytes than QR_MAX_INPUT_BYTES give -1 without calling the encoder
 // (the bitmap, when not null, is cleared as the encoder would clear it).
 int encode_input(const EncoderInput& input, int level, int version, unsigned char* bitmap);
+
+// The width that encode_input would return, by the encoder's version search
+// alone (qr_measure): no symbol built, no bitmap written.
+int measure_input(const EncoderInput& input, int level, int version);
 
 }  // namespace gridlet

@@ -9,7 +9,8 @@
 #include "c_names.h"
 #include "cli_runner.h"
 #include "layouts.h"
-#include "qr_encode.h"
+#include "symbol.h"
+#include "text_input.h"
 
 namespace {
 
@@ -96,14 +97,9 @@ TEST(CliNames, NearMissesCompileInCAndCxxAndRefusedNamesBreakABuild) {
 
     // The refused ones that some build shows to be wrong, made here through
     // the layouts themselves, as the CLI will not.
-    unsigned char bitmap[QR_BITMAP_BYTES];
-    const int width = qr_encode(QR_LEVEL_M, 0, "A", 1, bitmap);
-    ASSERT_GT(width, 0);
-    const gridlet::Raster raster = gridlet::make_raster(width, bitmap, 1, 0, false);
-    gridlet::SymbolFacts facts;
-    facts.version = 1;
-    facts.modules = width;
-    facts.text = "A";
+    const gridlet::Symbol symbol = gridlet::encode_symbol(gridlet::prepare_raw("A"), 1, 0);
+    ASSERT_GT(symbol.width, 0);
+    const gridlet::Raster raster = gridlet::make_raster(symbol, 1, 0, false);
     for (const std::string name : {"class", "this", "int", "and", "bitand", "unix", "linux", "main", "uchar", "size",
                                    "uint8", "Char"}) {
         SCOPED_TRACE(name);
@@ -112,7 +108,10 @@ TEST(CliNames, NearMissesCompileInCAndCxxAndRefusedNamesBreakABuild) {
         EXPECT_EQ(refused.exit_code, 2);
         EXPECT_EQ(refused.err.rfind("gridlet-cli: --name needs a C identifier, not '" + name + "': ", 0), 0u)
             << refused.err;
-        const Headers h{gridlet::c_pages_text(raster, name, facts), gridlet::xbm_text(raster, name, facts),
+        gridlet::LayoutOptions options;
+        options.name = name;
+        options.text = "A";
+        const Headers h{gridlet::c_pages_text(raster, symbol, options), gridlet::xbm_text(raster, symbol, options),
                         gridlet::c_listing_text(raster, name)};
         EXPECT_FALSE(failed_builds(dir, {name}, {h}).empty()) << "every build took it";
     }

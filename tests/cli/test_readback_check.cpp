@@ -11,12 +11,10 @@
 namespace {
 
 using gridlet::cli::CheckRequest;
-using gridlet::cli::Layout;
 
 std::string listing_of(const std::string& text, bool invert = false) {
-    unsigned char bitmap[QR_BITMAP_BYTES];
-    const int width = qr_encode(QR_LEVEL_M, 0, text.data(), static_cast<int>(text.size()), bitmap);
-    return gridlet::c_listing_text(gridlet::make_raster(width, bitmap, 1, 0, invert), "qr");
+    const gridlet::Symbol symbol = gridlet::encode_symbol(gridlet::prepare_raw(text), QR_LEVEL_M, 0);
+    return gridlet::c_listing_text(gridlet::make_raster(symbol, 1, 0, invert), "qr");
 }
 
 TEST(ReadbackCheck, CatchesEveryKindOfMismatch) {
@@ -46,7 +44,7 @@ TEST(ReadbackCheck, CatchesEveryKindOfMismatch) {
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
         CheckRequest request;
-        request.layout = Layout::c;
+        request.layout = gridlet::find_output_layout("c");
         request.output = c.output;
         request.inverted = c.inverted;
         request.payload = c.payload;

@@ -34,14 +34,16 @@ std::vector<std::string> picture(const Raster& raster) {
     return rows;
 }
 
-// Packs rows of '#' (dark) and '.' into a packed bitmap, rows not padded.
-std::vector<unsigned char> pack(const std::vector<std::string>& rows) {
+// A symbol whose modules are rows of '#' (dark) and '.', packed by hand:
+// rows not padded, most significant bit first.
+gridlet::Symbol symbol_of(const std::vector<std::string>& rows) {
+    gridlet::Symbol symbol;
     const std::size_t width = rows.size();
-    std::vector<unsigned char> packed((width * width + 7) / 8, 0);
+    symbol.width = static_cast<int>(width);
     for (std::size_t y = 0; y < width; ++y)
         for (std::size_t x = 0; x < width; ++x)
-            if (rows[y][x] == '#') packed[(y * width + x) / 8] |= 0x80 >> ((y * width + x) % 8);
-    return packed;
+            if (rows[y][x] == '#') symbol.bitmap[(y * width + x) / 8] |= 0x80 >> ((y * width + x) % 8);
+    return symbol;
 }
 
 // The data lines of a layout: everything from the line after "{" on.
@@ -49,31 +51,39 @@ std::string data_lines(const std::string& text) {
     return text.substr(text.find("{\n") + 2);
 }
 
-gridlet::SymbolFacts some_facts() {
-    gridlet::SymbolFacts facts;
-    facts.version = 1;
-    facts.level = 1;
-    facts.mask = 2;
-    facts.modules = 21;
-    facts.text = "A";
-    return facts;
+// The facts that the commented layouts print: a version 1 symbol at level
+// M with mask 2, of the text "A".
+gridlet::Symbol some_symbol() {
+    gridlet::Symbol symbol;
+    symbol.width = 21;
+    symbol.version = 1;
+    symbol.level = 1;
+    symbol.mask = 2;
+    return symbol;
+}
+
+gridlet::LayoutOptions named(std::string_view name) {
+    gridlet::LayoutOptions options;
+    options.name = name;
+    options.text = "A";
+    return options;
 }
 
 TEST(Raster, ScalesAddsTheQuietZoneAndInverts) {
     const std::vector<std::string> symbol = {"#.#", ".#.", "##."};
-    const std::vector<unsigned char> packed = pack(symbol);
-    EXPECT_EQ(picture(gridlet::make_raster(3, packed.data(), 1, 0, false)), symbol);
+    const gridlet::Symbol packed = symbol_of(symbol);
+    EXPECT_EQ(picture(gridlet::make_raster(packed, 1, 0, false)), symbol);
     const std::vector<std::string> scaled = {
         "..........", "..........", "..##..##..", "..##..##..", "....##....",
         "....##....", "..####....", "..####....", "..........", "..........",
     };
-    EXPECT_EQ(picture(gridlet::make_raster(3, packed.data(), 2, 1, false)), scaled);
+    EXPECT_EQ(picture(gridlet::make_raster(packed, 2, 1, false)), scaled);
     const std::vector<std::string> inverted_expected = {
         "#####", "#.#.#", "##.##", "#..##", "#####",
     };
-    EXPECT_EQ(picture(gridlet::make_raster(3, packed.data(), 1, 1, true)), inverted_expected);
-    EXPECT_EQ(gridlet::make_raster(0, packed.data(), 1, 0, false).width, 0);
-    EXPECT_EQ(gridlet::make_raster(3, packed.data(), 0, 0, false).width, 0);
+    EXPECT_EQ(picture(gridlet::make_raster(packed, 1, 1, true)), inverted_expected);
+    EXPECT_EQ(gridlet::make_raster(gridlet::Symbol{}, 1, 0, false).width, 0);
+    EXPECT_EQ(gridlet::make_raster(packed, 0, 0, false).width, 0);
 }
 
 // Ten columns and two rows: bit orders and padding show in every layout.
@@ -81,13 +91,14 @@ const std::vector<std::string> ten_by_two = {"#........#", ".#########"};
 
 TEST(Layouts, BitOrdersOfRowsPagesAndXbm) {
     const Raster raster = draw(ten_by_two);
-    const gridlet::SymbolFacts facts = some_facts();
+    const gridlet::Symbol symbol = some_symbol();
+    const gridlet::LayoutOptions options = named("qr");
     // Most significant bit leftmost, rows padded to two bytes.
-    EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, "qr", facts)), "   0x80, 0x40, 0x7f, 0xc0};\n");
+    EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, symbol, options)), "   0x80, 0x40, 0x7f, 0xc0};\n");
     // Least significant bit leftmost.
-    EXPECT_EQ(data_lines(gridlet::xbm_text(raster, "qr", facts)), "   0x01, 0x02, 0xfe, 0x03};\n");
+    EXPECT_EQ(data_lines(gridlet::xbm_text(raster, symbol, options)), "   0x01, 0x02, 0xfe, 0x03};\n");
     // One page, a byte per column, the top row in bit 0.
-    EXPECT_EQ(data_lines(gridlet::c_pages_text(raster, "qr", facts)),
+    EXPECT_EQ(data_lines(gridlet::c_pages_text(raster, symbol, options)),
               "   0x01, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03};\n");
     // Rows not padded, most significant bit first, in decimal.
     EXPECT_EQ(gridlet::c_listing_text(raster, "qr"), "#define QR_WIDTH 10\nuchar qr[3]={128,95,240};\n");
@@ -95,10 +106,11 @@ TEST(Layouts, BitOrdersOfRowsPagesAndXbm) {
 
 TEST(Layouts, CRowsTextInFull) {
     const Raster raster = draw(ten_by_two);
-    gridlet::SymbolFacts facts = some_facts();
-    facts.modules = 5;
-    facts.scale = 2;
-    EXPECT_EQ(gridlet::c_rows_text(raster, "logo", facts),
+    gridlet::Symbol symbol = some_symbol();
+    symbol.width = 5;
+    gridlet::LayoutOptions options = named("logo");
+    options.scale = 2;
+    EXPECT_EQ(gridlet::c_rows_text(raster, symbol, options),
               "/* QR Code version 1, level M, mask 2; text (1 byte): \"A\"\n"
               " * 10 x 2 pixels: 5 modules at 2 pixels, quiet zone 0; a 1 bit is a dark module\n"
               " * 2 bytes per row, 4 bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n"
@@ -114,17 +126,17 @@ TEST(Layouts, PagesPadTheLastPageWithZeroRowsAndXbmNamesItsMacros) {
     std::vector<std::string> rows(9, "..");
     rows[8] = "##";
     rows[0] = "#.";
-    const std::string pages = gridlet::c_pages_text(draw(rows), "qr", some_facts());
+    const std::string pages = gridlet::c_pages_text(draw(rows), some_symbol(), named("qr"));
     EXPECT_NE(pages.find("#define QR_PAGES 2\n"), std::string::npos);
     EXPECT_EQ(data_lines(pages), "   0x01, 0x00, 0x01, 0x01};\n");
-    const std::string xbm = gridlet::xbm_text(draw(rows), "door", some_facts());
+    const std::string xbm = gridlet::xbm_text(draw(rows), some_symbol(), named("door"));
     EXPECT_NE(xbm.find("\n#define door_width 2\n#define door_height 9\nstatic unsigned char door_bits[] = {\n"),
               std::string::npos);
 }
 
 TEST(Layouts, TwelveValuesALine) {
     const Raster raster = draw({std::string(8 * 13, '#')});
-    EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, "qr", some_facts())),
+    EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, some_symbol(), named("qr"))),
               "   0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,\n"
               "   0xff};\n");
 }
@@ -228,15 +240,16 @@ TEST(Layouts, EveryLayoutReadsBackIntoItsRaster) {
         for (int i = 0; i < size[0] * size[1]; ++i) raster.set.push_back(random() % 2);
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
         // The text quoted in the comment must not pass for the data.
-        auto facts = some_facts();
-        facts.text = "#define QR_WIDTH 99\n#define QR_HEIGHT 1 {0x01} #define qr_width 3";
+        const gridlet::Symbol symbol = some_symbol();
+        gridlet::LayoutOptions options = named("qr");
+        options.text = "#define QR_WIDTH 99\n#define QR_HEIGHT 1 {0x01} #define qr_width 3";
         const auto same = [&](const std::optional<Raster>& read, const char* layout) {
             ASSERT_TRUE(read.has_value()) << layout;
             EXPECT_EQ(picture(*read), picture(raster)) << layout;
         };
-        same(gridlet::read_c_rows(gridlet::c_rows_text(raster, "qr", facts)), "c-rows");
-        same(gridlet::read_c_pages(gridlet::c_pages_text(raster, "qr", facts)), "c-pages");
-        same(gridlet::read_xbm(gridlet::xbm_text(raster, "qr", facts)), "xbm");
+        same(gridlet::read_c_rows(gridlet::c_rows_text(raster, symbol, options)), "c-rows");
+        same(gridlet::read_c_pages(gridlet::c_pages_text(raster, symbol, options)), "c-pages");
+        same(gridlet::read_xbm(gridlet::xbm_text(raster, symbol, options)), "xbm");
         same(gridlet::read_svg(gridlet::svg_text(raster, 3)), "svg");
         same(gridlet::read_png(gridlet::png_bytes(raster)), "png");
         if (raster.width == raster.height)

@@ -58,8 +58,8 @@ inline bool well_formed(const GrayImage& image) {
            image.pixels.size() == static_cast<size_t>(image.width) * image.height;
 }
 
-// A packed bitmap (rows from the top, each row left to right, most significant
-// bit first, rows not padded, 1 = dark) of `modules` per side, drawn with a
+// A packed bitmap (as the text module's packed_bitmap.h lays it out) of
+// `modules` per side, drawn with a
 // light quiet zone of `quiet` modules at `scale` pixels per module.
 // Gives an empty image for modules, scale < 1 or quiet < 0.
 GrayImage render_bitmap(const unsigned char* bitmap, int modules, int scale = 4, int quiet = 4);

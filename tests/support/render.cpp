@@ -1,4 +1,5 @@
 #include "decode.h"
+#include "packed_bitmap.h"
 
 namespace gridlet::test {
 namespace {
@@ -29,8 +30,7 @@ GrayImage render(int modules, int scale, int quiet, IsDark is_dark) {
 }  // namespace
 
 bool bitmap_module(const unsigned char* bitmap, int modules, int x, int y) {
-    const long bit = static_cast<long>(y) * modules + x;
-    return (bitmap[bit / 8] >> (7 - bit % 8)) & 1;
+    return packed_bit(bitmap, packed_bit_number(modules, x, y));
 }
 
 GrayImage render_bitmap(const unsigned char* bitmap, int modules, int scale, int quiet) {

@@ -1,0 +1,528 @@
+// gridlet-cli's run in its steps: the options, the input, the symbol (or
+// the message why there is none), the output in its layout, the check and
+// the writing. It only connects the modules: text rules and the symbol in
+// text/, the layouts in export/.
+#include "cli_run.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "c_names.h"
+#include "cli_files.h"
+#include "output_layouts.h"
+#include "readback_check.h"
+#include "symbol.h"
+#include "text_encodings.h"
+#include "text_input.h"
+
+#ifndef GRIDLET_VERSION
+#define GRIDLET_VERSION "1.0.0"
+#endif
+
+namespace gridlet::cli {
+namespace {
+
+constexpr const char* program = "gridlet-cli";
+constexpr int max_scale = 32;
+constexpr int max_margin = 32;
+
+constexpr int exit_ok = 0;
+constexpr int exit_does_not_fit = 1;
+constexpr int exit_bad_usage = 2;
+constexpr int exit_check_failed = 3;
+
+// A failure on its way out of run_cli: the exit code and the one line that says why.
+struct Failure {
+    int code;
+    std::string message;
+    bool usage_hint = false;
+};
+
+Failure usage_error(std::string message) { return {exit_bad_usage, std::move(message), true}; }
+
+// ---- Standard streams -----------------------------------------------------
+
+bool is_terminal(int fd, bool in_memory) { return !in_memory && isatty(fd) == 1; }
+
+// Standard error: nothing is left to tell of a failure there, and every run
+// that writes to it fails already.
+void write_stream(int fd, std::string* bytes, std::string_view data) {
+    if (bytes != nullptr)
+        bytes->append(data);
+    else
+        (void)write_all(fd, data);
+}
+
+// Standard output, the run's product: a write that fails there (a full
+// disk, a closed descriptor) fails the run.
+void write_standard_output(const CliStreams& streams, std::string_view data) {
+    if (streams.output_bytes != nullptr) {
+        streams.output_bytes->append(data);
+        return;
+    }
+    const std::string error = write_all(streams.output_fd, data);
+    if (!error.empty()) throw Failure{exit_bad_usage, "cannot write to standard output: " + error};
+}
+
+// ---- Options --------------------------------------------------------------
+
+// The lines of a text written with '\n' between them.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) return lines;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// --help: the options, with the layouts as their table gives them.
+std::string usage_text() {
+    std::string text =
+        "Usage: gridlet-cli [OPTION]... [STRING]\n"
+        "Encode STRING (or standard input, or a file) as a QR Code symbol and write it\n"
+        "as C data for firmware, as XBM, PNG or SVG, or as a preview for the terminal.\n"
+        "Input is taken byte for byte: a newline at its end (as echo adds) is encoded.\n"
+        "\n"
+        "  -r, --read-from FILE  read the input from FILE ('-' is standard input)\n"
+        "  -l, --level L|M|Q|H   error correction level (default M)\n"
+        "  -v, --symversion N    symbol version 1-40 (default: the smallest that holds\n"
+        "                        the data); a version too small for the data is an error\n";
+    text += "  -t, --type TYPE       output layout (default " + std::string(output_layouts().front().name) + "):\n";
+    const std::string indent(26, ' ');
+    for (const OutputLayout& layout : output_layouts()) {
+        if (layout.help_heading != nullptr)
+            for (std::string_view line : split_lines(layout.help_heading)) text += indent + std::string(line) + "\n";
+        std::string name = layout.name;
+        name.resize(9, ' ');
+        bool first = true;
+        for (std::string_view line : split_lines(layout.help)) {
+            text += indent + (first ? name : std::string(9, ' ')) + std::string(line) + "\n";
+            first = false;
+        }
+    }
+    text +=
+        "  -o, --output FILE     write to FILE instead of standard output; FILE is\n"
+        "                        replaced only when everything succeeded: a new file\n"
+        "                        beside it takes its name, owner, group and\n"
+        "                        permissions, and an interruption leaves FILE as it\n"
+        "                        was. FILE is rewritten in place instead when it has\n"
+        "                        several hard links (so that all of them keep one\n"
+        "                        content), when its folder takes no new file, or when\n"
+        "                        a new file cannot take its owner and group\n"
+        "  -s, --size N          pixels per module, 1-32 (default 1 for the C layouts,\n"
+        "                        XBM and utf8; 8 for PNG and SVG)\n"
+        "  -m, --margin N        quiet zone in modules, 0-32 (default 0 for the C\n"
+        "                        layouts and XBM; 4 for PNG, SVG and utf8)\n"
+        "      --invert          swap dark and light: a 1 bit (a black pixel) is a light\n"
+        "                        module, for displays that light set bits; utf8 then\n"
+        "                        suits dark text on a light background\n"
+        "      --name IDENT      C name of the array and its macros (default qr, with\n"
+        "                        QR_WIDTH); no keyword of C or C++, no name reserved\n"
+        "                        to the compiler or that GCC predefines, and no main\n"
+        "      --no-eci          never write an ECI header\n"
+        "      --raw             encode the input bytes exactly as they are, in the\n"
+        "                        encoder's own modes (default: the input is UTF-8 text)\n"
+        "      --check           decode the output with zxing-cpp and fail unless it\n"
+        "                        reads back as the input\n"
+        "  -h, --help            show this help and exit\n"
+        "  -V, --version         show the version and exit\n"
+        "\n"
+        "Exit status: 0 success; 1 the data fits no symbol at that level or version;\n"
+        "2 bad usage or input; 3 --check found that the output does not read back.\n";
+    return text;
+}
+
+struct Options {
+    std::optional<std::string> text;       // the STRING argument
+    std::optional<std::string> read_from;  // -r
+    int level = level_m;
+    int version = 0;
+    const OutputLayout* layout = &output_layouts().front();
+    std::optional<std::string> output;
+    int scale = -1;   // -1: the layout's default
+    int margin = -1;
+    bool invert = false;
+    std::string name = "qr";
+    bool no_eci = false;
+    bool raw = false;
+    bool check = false;
+    bool help = false;
+    bool show_version = false;
+};
+
+// A whole decimal number in [low, high].
+std::optional<int> parse_number(const char* text, int low, int high) {
+    if (text == nullptr || *text == '\0' || std::strlen(text) > 6) return std::nullopt;
+    int value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return std::nullopt;
+        value = value * 10 + (*p - '0');
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// "L, M, Q or H".
+std::string level_names() {
+    std::string names;
+    for (int level = level_l; level <= level_h; ++level)
+        names += std::string(level == level_l ? "" : level == level_h ? " or " : ", ") + level_name(level);
+    return names;
+}
+
+// Why getopt_long refused an option. An optopt that is no option letter of
+// ours is an unknown short option; otherwise the refused word was a whole
+// long option, now at argv[optind - 1]: unknown (optopt 0), an ambiguous
+// abbreviation (optopt 0), or one that takes no value given one
+// ("--invert=1", optopt the option's code).
+std::string option_problem(int code, const char* short_options, std::string_view word,
+                           const option* long_options) {
+    if (code > 0 && code < 256 && std::strchr(short_options, code) == nullptr)
+        return std::string("unknown option '-") + static_cast<char>(code) + "'";
+    if (word.substr(0, 2) != "--") return "unknown option '" + std::string(word) + "'";
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    if (code != 0) {
+        for (const option* o = long_options; o->name != nullptr; ++o)
+            if (o->val == code && std::string_view(o->name).substr(0, name.size()) == name)
+                return "option '--" + std::string(o->name) + "' takes no value";
+    }
+    std::string matches;
+    int count = 0;
+    for (const option* o = long_options; o->name != nullptr; ++o)
+        if (!name.empty() && std::string_view(o->name).substr(0, name.size()) == name)
+            matches += (count++ == 0 ? "--" : ", --") + std::string(o->name);
+    if (count > 1) return "option '--" + std::string(name) + "' is ambiguous (" + matches + ")";
+    return "unknown option '--" + std::string(name) + "'";
+}
+
+enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check };
+
+constexpr char short_options[] = ":r:l:v:t:o:s:m:hV";
+constexpr option long_options[] = {
+    {"read-from", required_argument, nullptr, 'r'},
+    {"level", required_argument, nullptr, 'l'},
+    {"symversion", required_argument, nullptr, 'v'},
+    {"type", required_argument, nullptr, 't'},
+    {"output", required_argument, nullptr, 'o'},
+    {"size", required_argument, nullptr, 's'},
+    {"margin", required_argument, nullptr, 'm'},
+    {"invert", no_argument, nullptr, opt_invert},
+    {"name", required_argument, nullptr, opt_name},
+    {"no-eci", no_argument, nullptr, opt_no_eci},
+    {"raw", no_argument, nullptr, opt_raw},
+    {"check", no_argument, nullptr, opt_check},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// One option that getopt_long accepted, with its value (empty for none).
+void apply_option(Options& options, int code, const char* value_or_null) {
+    const std::string value = value_or_null != nullptr ? value_or_null : "";
+    switch (code) {
+        case 'r': options.read_from = value; break;
+        case 'l': {
+            const std::optional<int> level = level_from_name(value);
+            if (!level) throw usage_error("the level must be " + level_names() + ", not '" + value + "'");
+            options.level = *level;
+            break;
+        }
+        case 'v': {
+            const auto version = parse_number(value_or_null, min_version, max_version);
+            if (!version) throw usage_error("the version must be a number from 1 to 40, not '" + value + "'");
+            options.version = *version;
+            break;
+        }
+        case 't':
+            options.layout = find_output_layout(value);
+            if (options.layout == nullptr)
+                throw usage_error("unknown type '" + value + "' (" + output_layout_names() + ")");
+            break;
+        case 'o': options.output = value; break;
+        case 's': {
+            const auto scale = parse_number(value_or_null, 1, max_scale);
+            if (!scale) throw usage_error("the size must be a number from 1 to 32 pixels per module, not '" + value + "'");
+            options.scale = *scale;
+            break;
+        }
+        case 'm': {
+            const auto margin = parse_number(value_or_null, 0, max_margin);
+            if (!margin) throw usage_error("the margin must be a number from 0 to 32 modules, not '" + value + "'");
+            options.margin = *margin;
+            break;
+        }
+        case opt_invert: options.invert = true; break;
+        case opt_name:
+            if (const std::string problem = c_name_problem(value); !problem.empty())
+                throw usage_error("--name needs a C identifier, not '" + value + "': " + problem);
+            options.name = value;
+            break;
+        case opt_no_eci: options.no_eci = true; break;
+        case opt_raw: options.raw = true; break;
+        case opt_check: options.check = true; break;
+        case 'h': options.help = true; break;
+        case 'V': options.show_version = true; break;
+    }
+}
+
+Options parse_options(const std::vector<std::string>& args) {
+    // getopt_long permutes its vector: a copy of the words, behind the name.
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    Options options;
+    optind = 0;  // a fresh scan, whatever an earlier run left behind
+    opterr = 0;  // our own messages
+    int code;
+    while ((code = getopt_long(argc, argv.data(), short_options, long_options, nullptr)) != -1) {
+        if (code == ':') throw usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
+        if (code == '?') throw usage_error(option_problem(optopt, short_options, argv[optind - 1], long_options));
+        apply_option(options, code, optarg);
+    }
+    if (optind < argc) options.text = argv[optind++];
+    if (optind < argc)
+        throw usage_error("one text only, but '" + std::string(argv[optind]) +
+                          "' follows it; quote a text that has blanks");
+    if (options.text && options.read_from) throw usage_error("give either a text or --read-from, not both");
+    return options;
+}
+
+// ---- Input ----------------------------------------------------------------
+
+// The input as given, at most one byte more than any symbol holds.
+struct Input {
+    std::string bytes;
+    bool too_long = false;
+    std::size_t full_size = 0;  // of a too long argument, whose length is known
+};
+
+ReadResult read_standard_input(const CliStreams& streams, std::size_t limit) {
+    if (!streams.input_bytes) return read_bounded(streams.input_fd, limit);
+    ReadResult read;
+    read.ok = true;
+    read.truncated = streams.input_bytes->size() > limit;
+    read.bytes.assign(streams.input_bytes->substr(0, limit));
+    return read;
+}
+
+Input read_input(const Options& options, const CliStreams& streams) {
+    constexpr std::size_t limit = max_input_bytes;
+    Input input;
+    if (options.text) {
+        input = {*options.text, options.text->size() > limit, options.text->size()};
+        if (input.too_long) input.bytes.resize(limit);
+    } else {
+        const bool from_stdin = !options.read_from || *options.read_from == "-";
+        const ReadResult read = from_stdin ? read_standard_input(streams, limit)
+                                           : read_file_bounded(*options.read_from, limit);
+        if (!read.ok)
+            throw Failure{exit_bad_usage, from_stdin ? "cannot read standard input: " + read.error
+                                                     : "cannot read '" + *options.read_from + "': " + read.error};
+        input = {read.bytes, read.truncated, 0};
+    }
+    if (input.bytes.empty()) throw Failure{exit_bad_usage, "the input is empty; there is nothing to encode"};
+    return input;
+}
+
+// ---- The symbol, or why there is none -------------------------------------
+
+Failure not_utf8(std::string_view bytes, std::size_t offset) {
+    return {exit_bad_usage, invalid_utf8_message(bytes, offset) + "; give --raw to encode the bytes as they are"};
+}
+
+// What goes to the encoder for `bytes`, or why the text cannot be encoded.
+struct Prepared {
+    bool ok = false;
+    EncoderInput input;
+    std::size_t error_offset = 0;
+};
+
+Prepared prepare(const Options& options, std::string_view bytes) {
+    if (options.raw) return {true, prepare_raw(bytes), 0};
+    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci);
+    return {conversion.ok, std::move(conversion.input), conversion.error_offset};
+}
+
+// Whether the start `bytes` of the input makes a symbol, by the version
+// search alone.
+bool fits(const Options& options, std::string_view bytes) {
+    const Prepared prepared = prepare(options, bytes);
+    return prepared.ok && measure_input(prepared.input, options.level, options.version) > 0;
+}
+
+// The length of the longest start of the input that fits, by binary search
+// over the places where a character begins, which the search has seen fit
+// while the next two longer starts did not.
+std::size_t longest_fitting_start(const Options& options, const Input& input) {
+    std::vector<std::size_t> ends;  // candidate prefix lengths, rising
+    ends.push_back(0);
+    for (std::size_t i = 1; i <= input.bytes.size(); ++i)
+        if (i == input.bytes.size() || options.raw || !is_utf8_continuation(static_cast<unsigned char>(input.bytes[i])))
+            ends.push_back(i);
+    const auto fits_to = [&](std::size_t end) { return fits(options, std::string_view(input.bytes).substr(0, end)); };
+    std::size_t top = ends.size() - 1;
+    // The whole of an input that is not too long was just seen not to fit.
+    if (!input.too_long && top > 0) --top;
+    std::size_t low = 0;
+    for (;;) {
+        std::size_t high = top;
+        while (low < high) {
+            const std::size_t middle = (low + high + 1) / 2;
+            if (fits_to(ends[middle]))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        // A Shift JIS pair cut in half costs more than the whole pair (a
+        // byte segment of its own), so with --raw one byte more may fail
+        // where two bytes more fit: look past the failure, and search on.
+        if (low + 2 > top || !fits_to(ends[low + 2])) break;
+        low += 2;
+    }
+    return ends[low];
+}
+
+// The message for data that fits no symbol: how much there is, and the
+// longest start of it that does fit.
+Failure does_not_fit(const Options& options, const Input& input) {
+    const std::size_t most = longest_fitting_start(options, input);
+    const std::string limit = std::to_string(max_input_bytes);
+    std::string amount = std::to_string(input.bytes.size()) + " bytes";
+    if (input.too_long)
+        amount = (input.full_size > 0 ? std::to_string(input.full_size) + " bytes" : "more than " + limit + " bytes") +
+                 ", more than any symbol holds (" + limit + ")";
+    const std::string where = options.version > 0 ? "in version " + std::to_string(options.version)
+                                                   : std::string("in any version");
+    std::string message = "the input does not fit: " + amount + "; at level " + level_name(options.level) + ", ";
+    if (most == 0)
+        message += "not even its first character fits " + where;
+    else
+        message += "at most its first " + std::to_string(most) + " bytes fit " + where;
+    return {exit_does_not_fit, message};
+}
+
+// A lead byte followed by nothing but continuation bytes up to the end of
+// what was read: a character that the read limit cut in half.
+bool cut_short_by_the_limit(const Utf8Fault& fault, std::string_view bytes) {
+    if (fault.problem != Utf8Problem::truncated) return false;
+    for (std::size_t i = fault.offset + 1; i < bytes.size(); ++i)
+        if (!is_utf8_continuation(static_cast<unsigned char>(bytes[i]))) return false;
+    return true;
+}
+
+Symbol make_symbol(const Options& options, const Input& input) {
+    if (input.too_long) {
+        // What was read of a too long text is checked too: its bad byte is
+        // the fault, not the length up to it; a character that the cut
+        // leaves short is not.
+        const Utf8Fault fault = options.raw ? Utf8Fault{} : find_utf8_fault(input.bytes);
+        if (fault.problem != Utf8Problem::none && !cut_short_by_the_limit(fault, input.bytes))
+            throw not_utf8(input.bytes, fault.offset);
+        throw does_not_fit(options, input);
+    }
+    const Prepared prepared = prepare(options, input.bytes);
+    if (!prepared.ok) throw not_utf8(input.bytes, prepared.error_offset);
+    Symbol symbol = encode_symbol(prepared.input, options.level, options.version);
+    if (!symbol.ok()) throw does_not_fit(options, input);
+    return symbol;
+}
+
+// ---- Output ---------------------------------------------------------------
+
+LayoutOptions layout_options(const Options& options, const Input& input) {
+    LayoutOptions layout;
+    layout.scale = options.scale > 0 ? options.scale : options.layout->default_scale;
+    layout.margin = options.margin >= 0 ? options.margin : options.layout->default_margin;
+    layout.invert = options.invert;
+    layout.name = options.name;
+    layout.text = input.bytes;
+    return layout;
+}
+
+// --check: the output must read back as the bytes encoded and, unless
+// raw, as the very text given.
+void check(const Options& options, const Symbol& symbol, const LayoutOptions& layout, const Input& input,
+           std::string_view output) {
+    CheckRequest request;
+    request.layout = options.layout;
+    request.output = output;
+    request.inverted = options.invert;
+    request.modules_across = symbol.width + 2 * layout.margin;
+    request.payload = symbol.input.bytes;
+    if (!options.raw) request.text = input.bytes;
+    const std::string problem = check_output(request);
+    if (!problem.empty())
+        throw Failure{exit_check_failed,
+                      std::string("check failed: ") + problem + " (type " + options.layout->name + ")"};
+}
+
+bool to_standard_output(const Options& options) { return !options.output || *options.output == "-"; }
+
+void write_output(const Options& options, const CliStreams& streams, std::string_view output) {
+    if (to_standard_output(options)) {
+        write_standard_output(streams, output);
+        return;
+    }
+    const std::string error = write_file_whole(*options.output, output);
+    if (!error.empty()) throw Failure{exit_bad_usage, "cannot write '" + *options.output + "': " + error};
+}
+
+// ---- The run --------------------------------------------------------------
+
+int run(const std::vector<std::string>& args, const CliStreams& streams) {
+    const Options options = parse_options(args);
+    if (options.help) {
+        write_standard_output(streams, usage_text());
+        return exit_ok;
+    }
+    if (options.show_version) {
+        write_standard_output(streams, std::string(program) + " " + GRIDLET_VERSION + "\n");
+        return exit_ok;
+    }
+    if (options.layout->binary != nullptr && to_standard_output(options) &&
+        is_terminal(streams.output_fd, streams.output_bytes != nullptr))
+        throw usage_error(std::string("not writing ") + options.layout->binary +
+                          " to a terminal; give -o FILE or redirect standard output");
+    if (!options.text && !options.read_from && is_terminal(streams.input_fd, streams.input_bytes.has_value())) {
+        // Nothing given and nobody piping: say how to use the tool instead of waiting.
+        write_stream(streams.error_fd, streams.error_bytes, usage_text());
+        return exit_bad_usage;
+    }
+    const Input input = read_input(options, streams);
+    const Symbol symbol = make_symbol(options, input);
+    const LayoutOptions layout = layout_options(options, input);
+    std::string error;
+    const std::string output = options.layout->write(symbol, layout, error);
+    if (!error.empty()) throw Failure{exit_bad_usage, error};
+    if (options.check) check(options, symbol, layout, input, output);
+    write_output(options, streams, output);
+    return exit_ok;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args, const CliStreams& streams) {
+    try {
+        return run(args, streams);
+    } catch (const Failure& failure) {
+        write_stream(streams.error_fd, streams.error_bytes,
+                     std::string(program) + ": " + failure.message +
+                         (failure.usage_hint ? "; try 'gridlet-cli --help'" : "") + "\n");
+        return failure.code;
+    } catch (const std::exception& exception) {
+        write_stream(streams.error_fd, streams.error_bytes, std::string(program) + ": " + exception.what() + "\n");
+        return exit_bad_usage;
+    }
+}
+
+}  // namespace gridlet::cli

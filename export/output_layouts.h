@@ -1,0 +1,46 @@
+// Every output layout of a symbol, in one table: its name, its writer, its
+// reader for checking an output, its default scale and quiet zone, and
+// whether its output is text or binary. gridlet-cli's options, its --help,
+// its writing and its check all read this table, so a new layout is one
+// row here with its writer and its reader.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "layouts.h"
+
+namespace gridlet {
+
+struct OutputLayout {
+    const char* name;  // as given after -t
+    // The output of `symbol` under `options`; on failure empty, with one
+    // sentence in `error`.
+    std::string (*write)(const Symbol& symbol, const LayoutOptions& options, std::string& error);
+    // An output read back as the pixels it holds (1 = ink), at whatever
+    // pixels per module it holds them; nullopt when it is not in this layout.
+    std::optional<Raster> (*read)(std::string_view output);
+    int default_scale;   // pixels per module
+    int default_margin;  // quiet zone in modules
+    // What the output is when it is binary, for the refusal to write it to
+    // a terminal ("a PNG image"); null for a text layout.
+    const char* binary;
+    // Its lines in --help, after the name (each but the first indented to
+    // line up with the first), and a heading line or two printed above the
+    // row (null for none): both exactly as --help shows them.
+    const char* help;
+    const char* help_heading;
+};
+
+// The layouts, in the order of --help; the first is the default.
+std::span<const OutputLayout> output_layouts();
+
+// The layout named `name`, or null.
+const OutputLayout* find_output_layout(std::string_view name);
+
+// The names as a list for a message: "c, c-rows, ... or utf8".
+std::string output_layout_names();
+
+}  // namespace gridlet

@@ -1,0 +1,38 @@
+#include "symbol.h"
+
+#include "text_encodings.h"
+
+namespace gridlet {
+
+const char* level_name(int level) {
+    static const char* const names[] = {"L", "M", "Q", "H"};
+    return level >= QR_LEVEL_L && level <= QR_LEVEL_H ? names[level] : "?";
+}
+
+std::optional<int> level_from_name(std::string_view name) {
+    if (name.size() != 1) return std::nullopt;
+    const std::string letter = ascii_upper(name);
+    for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level)
+        if (letter == level_name(level)) return level;
+    return std::nullopt;
+}
+
+Symbol encode_symbol(const EncoderInput& input, int level, int version) {
+    Symbol symbol;
+    symbol.level = level;
+    symbol.input = input;
+    symbol.width = encode_input(input, level, version, symbol.bitmap.data());
+    if (symbol.ok()) {
+        symbol.version = (symbol.width - 17) / 4;
+        symbol.mask = qr_last_mask();
+    }
+    return symbol;
+}
+
+Symbol no_symbol(int level) {
+    Symbol symbol;
+    symbol.level = level;
+    return symbol;
+}
+
+}  // namespace gridlet
