@@ -7,6 +7,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -55,6 +56,23 @@ void write_stream(int fd, std::string* bytes, std::string_view data) {
         bytes->append(data);
     else
         (void)write_all(fd, data);
+}
+
+// A message stays one line whatever the words it quotes hold: control
+// characters (a line break, a terminal's escape) are written as \xNN.
+std::string one_line(std::string_view message) {
+    std::string line;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        line += escaped;
+    }
+    return line;
 }
 
 // Standard output, the run's product: a write that fails there (a full
@@ -516,11 +534,11 @@ int run_cli(const std::vector<std::string>& args, const CliStreams& streams) {
         return run(args, streams);
     } catch (const Failure& failure) {
         write_stream(streams.error_fd, streams.error_bytes,
-                     std::string(program) + ": " + failure.message +
+                     std::string(program) + ": " + one_line(failure.message) +
                          (failure.usage_hint ? "; try 'gridlet-cli --help'" : "") + "\n");
         return failure.code;
     } catch (const std::exception& exception) {
-        write_stream(streams.error_fd, streams.error_bytes, std::string(program) + ": " + exception.what() + "\n");
+        write_stream(streams.error_fd, streams.error_bytes, std::string(program) + ": " + one_line(exception.what()) + "\n");
         return exit_bad_usage;
     }
 }
