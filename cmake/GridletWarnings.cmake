@@ -1,5 +1,7 @@
 # gridlet_warnings: the warning set every target of ours links to.
-# gridlet_sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer, errors fatal.
+# gridlet_sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer, errors
+# fatal, and the standard library's own checks (bounds of operator[], front()
+# of an empty container ...) through _GLIBCXX_ASSERTIONS.
 add_library(gridlet_warnings INTERFACE)
 target_compile_features(gridlet_warnings INTERFACE cxx_std_20)
 target_compile_options(gridlet_warnings INTERFACE
@@ -11,5 +13,6 @@ if(GRIDLET_SANITIZE)
   target_compile_options(gridlet_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(gridlet_sanitizers INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(gridlet_sanitizers INTERFACE _GLIBCXX_ASSERTIONS)
 endif()
 target_link_libraries(gridlet_warnings INTERFACE gridlet_sanitizers)
