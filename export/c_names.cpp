@@ -43,9 +43,9 @@ constexpr std::string_view alternative_tokens[] = {
 // Macros that GCC defines without an underscore in its default GNU modes:
 // unix and linux on every Linux target, i386 on 32-bit x86 and AVR for AVR
 // (as `gcc -dM -E` shows), and the machine names of its other Linux
-// targets.
-constexpr std::string_view gcc_predefined[] = {
-    "unix", "linux", "i386", "AVR", "mips", "sparc", "sun", "vax", "m68k", "mc68000", "powerpc"};
+// targets (MIPS, SPARC, 68000, PowerPC).
+constexpr std::string_view gcc_predefined[] = {"unix", "linux", "i386", "AVR", "mips", "sparc", "m68k", "mc68000",
+                                               "powerpc"};
 
 // The stems of the C23 <limits.h> and <stdint.h> macros NAME_WIDTH, apart
 // from the integer types by size (INTn, UINT_LEASTn, ...), matched below.
