@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "cli_run.h"
 #include "fuzz_check.h"
 #include "fuzz_decode.h"
+#include "layouts.h"
 
 #ifndef GRIDLET_FUZZ_CHECK_EVERY
 #define GRIDLET_FUZZ_CHECK_EVERY 1
@@ -225,15 +227,45 @@ void describe(const std::vector<std::string>& words, std::string_view input, con
         FUZZ_CHECK(condition);                   \
     } while (0)
 
+// Whether `output` is a terminal preview whose first pixel row holds both
+// ink and paper: one drawn without a quiet zone.
+bool preview_without_quiet_zone(std::string_view output) {
+    const std::optional<gridlet::Raster> raster = gridlet::read_utf8(output);
+    if (!raster || raster->height == 0) return false;
+    for (int x = 1; x < raster->width; ++x)
+        if (raster->at(x, 0) != raster->at(0, 0)) return true;
+    return false;
+}
+
+// Whether --no-eci (or an abbreviation of it) is among the words.
+bool without_eci(const std::vector<std::string>& words) {
+    const std::string_view option = "--no-eci";
+    for (const std::string& word : words)
+        if (word.size() >= 4 && option.substr(0, word.size()) == word) return true;
+    return false;
+}
+
+// What the first run wrote: its standard output, or the file it changed.
+std::string written(const Run& run) {
+    if (!run.out.empty()) return run.out;
+    for (const std::string& entry : run.files)
+        if (std::find(initial_state.begin(), initial_state.end(), entry) == initial_state.end())
+            return entry.substr(entry.find('=') + 1);
+    return {};
+}
+
 // Whether a --check that failed failed for a reason that is the reader's
 // and not the output's: a terminal preview without a quiet zone (the dark
-// terminal around it is no light border), or bytes that come back exactly
-// but that zxing-cpp, given no ECI, guesses to be another character set.
-bool check_refusal_is_expected(const std::string& message) {
-    const bool preview = message.find("(type utf8)") != std::string::npos;
-    return message.find("the output holds the right bytes, but zxing-cpp reads them as other characters") !=
-               std::string::npos ||
-           (preview && message.find("finds no readable QR Code symbol") != std::string::npos);
+// terminal around it is no light border), or, without an ECI header, bytes
+// that come back exactly but that zxing-cpp guesses to be in another
+// character set.
+bool check_refusal_is_expected(const std::vector<std::string>& words, const Run& run, const Run& checked) {
+    const std::string& message = checked.err;
+    if (message.find("the output holds the right bytes, but zxing-cpp reads them as other characters") !=
+        std::string::npos)
+        return without_eci(words);
+    return message.find("finds no readable QR Code symbol in the output (type utf8)") != std::string::npos &&
+           preview_without_quiet_zone(written(run));
 }
 
 }  // namespace
@@ -292,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> checked = {"--check"};
     checked.insert(checked.end(), words.begin(), words.end());
     const Run again = run_cli(checked, input);
-    if (again.code == 3 && check_refusal_is_expected(again.err)) return 0;
+    if (again.code == 3 && check_refusal_is_expected(words, run, again)) return 0;
     CLI_CHECK(again.code == 0, again);
     CLI_CHECK(again.out == run.out, again);
     CLI_CHECK(again.files == run.files, again);

@@ -135,6 +135,7 @@ cli_seeds = {
     "png_file": cli("-t", "png", "-o", "out.png", "image"),
     "svg": cli("--type", "svg", "-v", "5", "svg"),
     "utf8": cli("-t", "utf8", "preview"),
+    "utf8_no_quiet_zone": cli("-t", "utf8", "-m", "0", "preview"),
     "raw_sjis": cli("--raw", stdin="漢字".encode("shift_jis")),
     "no_eci": cli("--no-eci", "caf\u00e9"),
     "read_file": cli("-r", "in.txt", "-t", "c"),
