@@ -110,6 +110,8 @@ TEST(CliOutputFile, InterruptionLeavesTheTargetAndNothingElse) {
         }
     }
     EXPECT_GT(interrupted, 0) << "no run was interrupted; the test saw nothing";
+    ::unlink(target.c_str());  // up to 73 MB
+    ::rmdir(dir.c_str());
 }
 
 // The fallback where the file system has no unnamed temporary files: the
