@@ -1,14 +1,19 @@
-# Thin wrapper over CMake; every target installs what is missing first.
+# Thin wrapper over CMake; every target installs what it is missing first
+# (scripts/install-deps with the target's own list).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
+PREFIX ?= /usr/local
+# What install-deps installs for a target; each target below sets its own.
+DEPS ?= build
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize bench bench-encoder bench-instructions fuzz cli install \
+        install-cli clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_WERROR=$(WERROR) >/dev/null
@@ -20,13 +25,31 @@ build: configure
 run: build
 	@$(BUILD)/bin/gridlet
 
+test: DEPS = test
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+test-sanitize: DEPS = sanitize
 test-sanitize: deps
 	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGRIDLET_SANITIZE=ON -DGRIDLET_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# gridlet-cli alone (encoder, text, export, CLI): no Qt, no tests, in a build
+# tree of its own so that it never narrows the full one.
+cli: DEPS = cli
+cli: deps
+	@cmake -S . -B $(BUILD)-cli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_WERROR=$(WERROR) \
+	  -DGRIDLET_MODULES="text;export;cli" -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(BUILD)-cli -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local); DESTDIR stages it elsewhere:
+# make install PREFIX=/usr DESTDIR=/tmp/stage
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+install-cli: cli
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)-cli --prefix $(PREFIX)
 
 # libFuzzer targets, built with clang. Each run of FUZZ_RUNS (target:max_len)
 # fuzzes for FUZZ_SECONDS on a scratch copy of the target's seed corpus,
@@ -37,6 +60,7 @@ test-sanitize: deps
 # crash leaves its input in $(BUILD)-fuzz/artifacts and fails the target.
 FUZZ_SECONDS ?= 120
 FUZZ_RUNS ?= fuzz_encode:256 fuzz_encode:7200 fuzz_text:256 fuzz_cli:512
+fuzz: DEPS = fuzz
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_MODULES="text;export;cli;fuzz" -DGRIDLET_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_encode fuzz_text fuzz_cli
@@ -44,8 +68,20 @@ fuzz: deps
 	  fuzz/run_fuzzer.sh $(BUILD)-fuzz $${run%%:*} $(FUZZ_SECONDS) $${run##*:} || status=1; \
 	done; exit $$status
 
+# The peer table: our encoder and the peer encoders on the same eight texts,
+# repetitions interleaved (BENCH_FLAGS takes further benchmark flags, e.g.
+# --benchmark_repetitions=15). bench-encoder runs our encoder's own
+# benchmarks; bench-instructions counts instructions per symbol with callgrind
+# (ITERATIONS, JOBS and ONLY as bench/callgrind-instructions describes).
+bench bench-encoder bench-instructions: DEPS = bench
 bench: build
-	@$(BUILD)/bin/gridlet-bench
+	@$(BUILD)/bin/gridlet-peer-bench $(BENCH_FLAGS)
+
+bench-encoder: build
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/gridlet-bench $(BENCH_FLAGS)
+
+bench-instructions: build
+	@JOBS=$(JOBS) bench/callgrind-instructions $(BUILD)/bin/gridlet-peer-bench
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-cli

@@ -146,6 +146,9 @@ std::string usage_text() {
         "      --no-eci          never write an ECI header\n"
         "      --raw             encode the input bytes exactly as they are, in the\n"
         "                        encoder's own modes (default: the input is UTF-8 text)\n"
+        "      --smallest        cut the data into the segments that give the smallest\n"
+        "                        symbol, which may fit where the default does not\n"
+        "                        (default: the window's segmentation, bit for bit)\n"
         "      --check           decode the output with zxing-cpp and fail unless it\n"
         "                        reads back as the input\n"
         "  -h, --help            show this help and exit\n"
@@ -169,6 +172,7 @@ struct Options {
     std::string name = "qr";
     bool no_eci = false;
     bool raw = false;
+    bool smallest = false;
     bool check = false;
     bool help = false;
     bool show_version = false;
@@ -219,7 +223,7 @@ std::string option_problem(int code, const char* short_options, std::string_view
     return "unknown option '--" + std::string(name) + "'";
 }
 
-enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check };
+enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_smallest, opt_check };
 
 constexpr char short_options[] = ":r:l:v:t:o:s:m:hV";
 constexpr option long_options[] = {
@@ -234,6 +238,7 @@ constexpr option long_options[] = {
     {"name", required_argument, nullptr, opt_name},
     {"no-eci", no_argument, nullptr, opt_no_eci},
     {"raw", no_argument, nullptr, opt_raw},
+    {"smallest", no_argument, nullptr, opt_smallest},
     {"check", no_argument, nullptr, opt_check},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -283,6 +288,7 @@ void apply_option(Options& options, int code, const char* value_or_null) {
             break;
         case opt_no_eci: options.no_eci = true; break;
         case opt_raw: options.raw = true; break;
+        case opt_smallest: options.smallest = true; break;
         case opt_check: options.check = true; break;
         case 'h': options.help = true; break;
         case 'V': options.show_version = true; break;
@@ -366,8 +372,8 @@ struct Prepared {
 };
 
 Prepared prepare(const Options& options, std::string_view bytes) {
-    if (options.raw) return {true, prepare_raw(bytes), 0};
-    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci);
+    if (options.raw) return {true, prepare_raw(bytes, options.smallest), 0};
+    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci, options.smallest);
     return {conversion.ok, std::move(conversion.input), conversion.error_offset};
 }
 

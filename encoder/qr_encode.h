@@ -68,6 +68,21 @@ int qr_encode_with_options(int level, int version, const char *text,
 int qr_measure(int level, int version, const char *text, int length,
                int no_kanji, int eci);
 
+/* qr_encode_with_options and qr_measure with the smallest segmentation in
+ * place of the fixed one: for every version group tried, the text is cut
+ * into the numeric, alphanumeric, byte and (unless `no_kanji`) Kanji
+ * segments whose data bit stream, ECI header included, is the shortest of
+ * all ways to cut it. So the version found is the smallest that any
+ * segmentation of the text reaches, which may be smaller than
+ * qr_encode_with_options finds, and some texts that it refuses fit. The
+ * arguments, results and failures are those of the two calls above; the
+ * symbol holds the same bytes, but its bits may differ from theirs even at
+ * the same version. */
+int qr_encode_smallest(int level, int version, const char *text, int length,
+                       int no_kanji, int eci, unsigned char *bitmap);
+int qr_measure_smallest(int level, int version, const char *text, int length,
+                        int no_kanji, int eci);
+
 /* 1 when the bytes `first` and `second` (each 0 to 255) form a Shift JIS
  * double-byte code that the encoder puts into Kanji mode (0x8140-0x9FFC or
  * 0xE040-0xEBBF with a second byte of 0x40 or above), else 0: the encoder's

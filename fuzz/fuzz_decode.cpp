@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "packed_bitmap.h"
+
 namespace {
 
 constexpr int quiet_zone = 4;
@@ -16,8 +18,7 @@ FuzzReading read_at(const unsigned char* bitmap, int width, int scale) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side, 255);
     for (int y = 0; y < width; ++y)
         for (int x = 0; x < width; ++x) {
-            const long bit = static_cast<long>(y) * width + x;
-            if (!((bitmap[bit / 8] >> (7 - bit % 8)) & 1)) continue;
+            if (!gridlet::packed_bit(bitmap, gridlet::packed_bit_number(width, x, y))) continue;
             for (int dy = 0; dy < scale; ++dy)
                 for (int dx = 0; dx < scale; ++dx)
                     pixels[static_cast<std::size_t>((y + quiet_zone) * scale + dy) * side +

@@ -17,6 +17,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_decode.h"
+#include "packed_bitmap.h"
 #include "qr_encode.h"
 
 #ifndef GRIDLET_FUZZ_DECODE_EVERY
@@ -56,8 +57,7 @@ int pick_eci(std::uint8_t choice, std::uint8_t value) {
 }
 
 bool module_at(const unsigned char* bitmap, int width, int x, int y) {
-    const long bit = static_cast<long>(y) * width + x;
-    return (bitmap[bit / 8] >> (7 - bit % 8)) & 1;
+    return gridlet::packed_bit(bitmap, gridlet::packed_bit_number(width, x, y));
 }
 
 // The finder at (left, top) with its light separator, wherever the separator

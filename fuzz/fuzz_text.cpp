@@ -11,53 +11,50 @@
 
 #include "fuzz_check.h"
 #include "qr_encode.h"
+#include "text_encodings.h"
 #include "text_input.h"
 
 namespace {
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+// A code point in UTF-8, the shortest form: the inverse of decoding.
+std::string utf8_of(char32_t code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
 
-// The offset of the first ill-formed sequence (RFC 3629), or size when the
-// bytes are well-formed UTF-8: decoded in full here, to the code point, so
-// that it does not share the module's shortcut over lead and second bytes.
+// The offset of the first ill-formed sequence, or size when the bytes are
+// well-formed UTF-8, by the text module's decoder. Every character it
+// accepts must be a Unicode scalar value whose shortest form is the very
+// bytes it was decoded from, so that an overlong form, a surrogate or a
+// code point past U+10FFFF that slipped through would show here.
 std::size_t first_utf8_fault(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        std::uint32_t code_point = 0, smallest = 0;
-        if (lead < 0x80) length = 1, code_point = lead;
-        else if ((lead & 0xE0) == 0xC0) length = 2, code_point = lead & 0x1F, smallest = 0x80;
-        else if ((lead & 0xF0) == 0xE0) length = 3, code_point = lead & 0x0F, smallest = 0x800;
-        else if ((lead & 0xF8) == 0xF0) length = 4, code_point = lead & 0x07, smallest = 0x10000;
-        else return i;
-        if (i + length > bytes.size()) return i;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if (!is_continuation(next)) return i;
-            code_point = code_point << 6 | (next & 0x3F);
-        }
-        if (code_point < smallest || code_point > 0x10FFFF ||
-            (code_point >= 0xD800 && code_point <= 0xDFFF))
+    for (std::size_t i = 0; i < bytes.size();) {
+        const gridlet::Utf8Char c = gridlet::decode_utf8(bytes, i);
+        if (c.length == 0) {
+            FUZZ_CHECK(c.problem != gridlet::Utf8Problem::none);
             return i;
-        i += length;
+        }
+        FUZZ_CHECK(c.problem == gridlet::Utf8Problem::none);
+        FUZZ_CHECK(c.code <= 0x10FFFF && !(c.code >= 0xD800 && c.code <= 0xDFFF));
+        FUZZ_CHECK(utf8_of(c.code) == bytes.substr(i, c.length));
+        i += c.length;
     }
     return bytes.size();
-}
-
-bool is_ascii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// The encoder's Kanji test for one byte pair.
-bool is_kanji_pair(unsigned char first, unsigned char second) {
-    if (!((first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xEB))) return false;
-    if (second < 0x40) return false;
-    if (first == 0x9F && second > 0xFC) return false;
-    if (first == 0xEB && second > 0xBF) return false;
-    return true;
 }
 
 int measure(const gridlet::EncoderInput& input, int level) {
@@ -99,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) std::memcpy(copy.get(), data, size);
     const std::string_view text(copy.get(), size);
     const std::size_t fault = first_utf8_fault(text);
-    const bool ascii = is_ascii(text);
+    const bool ascii = gridlet::is_ascii(text);
 
     const gridlet::EncoderInput raw = gridlet::prepare_raw(text);
     FUZZ_CHECK(raw.bytes == text && !raw.no_kanji && raw.eci == QR_ECI_NONE);
@@ -136,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(!input.no_kanji && input.eci == QR_ECI_NONE);
                 FUZZ_CHECK(!input.bytes.empty() && input.bytes.size() % 2 == 0);
                 for (std::size_t i = 0; i < input.bytes.size(); i += 2)
-                    FUZZ_CHECK(is_kanji_pair(static_cast<unsigned char>(input.bytes[i]),
-                                             static_cast<unsigned char>(input.bytes[i + 1])));
+                    FUZZ_CHECK(qr_is_kanji_pair(static_cast<unsigned char>(input.bytes[i]),
+                                                static_cast<unsigned char>(input.bytes[i + 1])) == 1);
                 gridlet::EncoderInput as_utf8;
                 as_utf8.bytes.assign(text);
                 as_utf8.no_kanji = true;

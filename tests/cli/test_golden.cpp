@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "cli_runner.h"
 
 namespace {
@@ -82,6 +83,27 @@ std::string first_difference(const std::string& got, const std::string& want) {
            ", first difference at byte " + std::to_string(at);
 }
 
+// The expected outputs of one case; false when its .out file is missing.
+struct Expected {
+    bool present = false;
+    std::string out;
+    std::string err;
+};
+
+Expected expected_of(const GoldenCase& c) {
+    Expected expected;
+    bool have_err = false;
+    expected.out = slurp(golden_dir + "/expected/" + c.name + ".out", &expected.present);
+    expected.err = slurp(golden_dir + "/expected/" + c.name + ".err", &have_err);
+    if (!have_err) expected.err.clear();
+    return expected;
+}
+
+std::string stdin_of(const GoldenCase& c, bool* ok) {
+    *ok = true;
+    return c.stdin_file == "-" ? std::string() : slurp(golden_dir + "/" + c.stdin_file, ok);
+}
+
 TEST(CliGolden, EveryCaseGivesTheCapturedOutputByteForByte) {
     const std::vector<GoldenCase> cases = read_cases();
     // The fixture is no smaller than when it was captured: a lost row
@@ -90,19 +112,40 @@ TEST(CliGolden, EveryCaseGivesTheCapturedOutputByteForByte) {
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE("cases.tsv:" + std::to_string(c.line) + " " + c.name);
         CliStdin input;
-        if (c.stdin_file != "-") {
-            bool ok = false;
-            input.bytes = slurp(golden_dir + "/" + c.stdin_file, &ok);
-            ASSERT_TRUE(ok) << "cannot read " << c.stdin_file;
-        }
-        bool have_out = false, have_err = false;
-        const std::string want_out = slurp(golden_dir + "/expected/" + c.name + ".out", &have_out);
-        const std::string want_err = slurp(golden_dir + "/expected/" + c.name + ".err", &have_err);
-        ASSERT_TRUE(have_out) << "no expected/" << c.name << ".out";
+        bool ok = false;
+        input.bytes = stdin_of(c, &ok);
+        ASSERT_TRUE(ok) << "cannot read " << c.stdin_file;
+        const Expected expected = expected_of(c);
+        ASSERT_TRUE(expected.present) << "no expected/" << c.name << ".out";
         const CliRun run = run_cli(c.args, input);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-        EXPECT_TRUE(run.out == want_out) << "standard output: " << first_difference(run.out, want_out);
-        EXPECT_EQ(run.err, have_err ? want_err : std::string());
+        EXPECT_TRUE(run.out == expected.out) << "standard output: " << first_difference(run.out, expected.out);
+        EXPECT_EQ(run.err, expected.err);
+    }
+}
+
+// The same table run in this process, one case after the other: run_cli
+// gives what the program gives, and no run leaves state (getopt's above
+// all) that changes the next.
+TEST(CliGolden, InProcessRunsGiveTheSameOutputsOneAfterAnother) {
+    const std::vector<GoldenCase> cases = read_cases();
+    for (int round = 0; round < 2; ++round) {
+        for (const GoldenCase& c : cases) {
+            SCOPED_TRACE("cases.tsv:" + std::to_string(c.line) + " " + c.name + ", round " + std::to_string(round));
+            bool ok = false;
+            const std::string input = stdin_of(c, &ok);
+            ASSERT_TRUE(ok) << "cannot read " << c.stdin_file;
+            const Expected expected = expected_of(c);
+            ASSERT_TRUE(expected.present) << "no expected/" << c.name << ".out";
+            std::string out, err;
+            gridlet::cli::CliStreams streams;
+            streams.input_bytes = input;
+            streams.output_bytes = &out;
+            streams.error_bytes = &err;
+            EXPECT_EQ(gridlet::cli::run_cli(c.args, streams), c.exit_code) << err;
+            EXPECT_TRUE(out == expected.out) << "standard output: " << first_difference(out, expected.out);
+            EXPECT_EQ(err, expected.err);
+        }
     }
 }
 

@@ -225,7 +225,13 @@ TEST(CharacterClasses, KanjiPairs) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(qr_is_kanji(c.first, c.second), c.accepted);
+        // The exported test is the same one.
+        EXPECT_EQ(qr_is_kanji_pair(c.first, c.second), c.accepted);
     }
+    // Values beyond a byte are no pair, even where their low byte is one.
+    EXPECT_EQ(qr_is_kanji_pair(0x181, 0x40), 0);
+    EXPECT_EQ(qr_is_kanji_pair(0x81, 0x140), 0);
+    EXPECT_EQ(qr_is_kanji_pair(-1, 0x40), 0);
 }
 
 TEST(CharacterClasses, KanjiValues) {

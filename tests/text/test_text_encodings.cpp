@@ -91,6 +91,50 @@ TEST(Utf8Validation, SentenceNamesTheOffsetAndTheByte) {
     EXPECT_EQ(sentence.back(), '.') << sentence;
 }
 
+TEST(Utf8Decoding, CodePointsAndLengthsAtAnOffset) {
+    using P = Utf8Problem;
+    const struct {
+        int line;
+        std::string_view bytes;
+        std::size_t at;
+        char32_t code;
+        std::size_t length;  // 0: refused
+        P problem;
+    } cases[] = {
+        {__LINE__, "A", 0, 0x41, 1, P::none},
+        {__LINE__, "\x00", 0, 0, 1, P::none},
+        {__LINE__, "x\xC3\xA9", 1, 0xE9, 2, P::none},
+        {__LINE__, "\xE2\x82\xAC", 0, 0x20AC, 3, P::none},
+        {__LINE__, "\xEF\xBF\xBF", 0, 0xFFFF, 3, P::none},
+        {__LINE__, "\xF0\x9F\x98\x80", 0, 0x1F600, 4, P::none},
+        {__LINE__, "\xF4\x8F\xBF\xBF", 0, 0x10FFFF, 4, P::none},
+        {__LINE__, "\xA9", 0, 0, 0, P::stray_continuation},
+        {__LINE__, "\xC0\x80", 0, 0, 0, P::overlong},
+        {__LINE__, "\xE0\x9F\xBF", 0, 0, 0, P::overlong},
+        {__LINE__, "\xED\xA0\x80", 0, 0, 0, P::surrogate},
+        {__LINE__, "\xF4\x90\x80\x80", 0, 0, 0, P::beyond_unicode},
+        {__LINE__, "\xE2\x82", 0, 0, 0, P::truncated},
+        {__LINE__, "\xFF", 0, 0, 0, P::invalid_byte},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const Utf8Char decoded = decode_utf8(c.bytes, c.at);
+        EXPECT_EQ(decoded.length, c.length);
+        EXPECT_EQ(static_cast<unsigned>(decoded.code), static_cast<unsigned>(c.code));
+        EXPECT_EQ(name(decoded.problem), name(c.problem));
+    }
+}
+
+TEST(Utf8Validation, ShortMessageNamesTheOffsetAndTheByte) {
+    EXPECT_EQ(invalid_utf8_message("ok \xC3\x28", 3), "the input is not valid UTF-8 at byte offset 3 (0xC3)");
+}
+
+TEST(AsciiUpper, OnlyTheLettersAToZChange) {
+    EXPECT_EQ(ascii_upper("door_code9"), "DOOR_CODE9");
+    EXPECT_EQ(ascii_upper("Gr\xC3\xBC\xC3\x9F" "e"), "GR\xC3\xBC\xC3\x9F" "E");
+    EXPECT_EQ(ascii_upper(std::string_view("a\0b", 3)), std::string("A\0B", 3));
+}
+
 // glibc's Shift JIS table is the one readers use for Kanji mode; the
 // conversion must give its bytes and refuse what does not come back intact.
 TEST(ShiftJis, ConvertsOnlyWhatReadsBackAsTheSameText) {
