@@ -221,7 +221,7 @@ typedef struct QrMaskPlanes {
     QrModuleLines data_module;
 } QrMaskPlanes;
 
-static QR_THREAD_LOCAL QrMaskPlanes qr_mask_planes;
+static QR_THREAD_LOCAL QrMaskPlanes qr_mask_planes = {};
 
 // Packs the function cells of `matrix` (of qr_version) into qr_mask_planes.
 static void qr_lay_down_mask_planes(const uint8_t *matrix) {

@@ -119,7 +119,7 @@ typedef struct QrWalk {
     uint16_t cells[QR_MAX_DATA_MODULES];  // matrix index QR_MAX_MODULES * x + y
 } QrWalk;
 
-static QR_THREAD_LOCAL QrWalk qr_walk;
+static QR_THREAD_LOCAL QrWalk qr_walk = {};
 
 // Lists the cells without QR_CELL_FUNCTION of the matrix in the order of the
 // zig-zag walk: column pairs from the right edge, column 6 left out, the

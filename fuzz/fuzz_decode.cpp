@@ -34,6 +34,7 @@ FuzzReading read_at(const unsigned char* bitmap, int width, int scale) {
     reading.found = true;
     reading.bytes.assign(result.bytes().begin(), result.bytes().end());
     reading.level = result.ecLevel();
+    reading.text = result.text();
     return reading;
 }
 

@@ -13,6 +13,7 @@ struct FuzzReading {
     bool found = false;
     std::string bytes;
     std::string level;
+    std::string text;  // zxing-cpp's reading of the bytes as text, in UTF-8
 };
 
 // The packed bitmap of a `width`-wide symbol (rows not padded, most
