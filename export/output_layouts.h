@@ -14,6 +14,13 @@
 
 namespace gridlet {
 
+// What a layout takes beside scale, margin, inversion and name.
+enum LayoutTakes : unsigned {
+    takes_colours = 1,     // --fg and --bg
+    takes_storage = 2,     // --progmem, --definition and --declaration
+    takes_swap_bytes = 4,  // --swap-bytes
+};
+
 struct OutputLayout {
     const char* name;  // as given after -t
     // The output of `symbol` under `options`; on failure empty, with one
@@ -32,7 +39,14 @@ struct OutputLayout {
     // row (null for none): both exactly as --help shows them.
     const char* help;
     const char* help_heading;
+    unsigned takes = 0;  // LayoutTakes
+    // Whether `read` gives the picture as it shows, dark where it is dark,
+    // inversion and colours included, so that a check takes it as it is.
+    bool read_as_shown = false;
 };
+
+// "rgb565, png, svg, lvgl and lvgl8": the layouts that take `what`.
+std::string output_layout_names_taking(LayoutTakes what);
 
 // The layouts, in the order of --help; the first is the default.
 std::span<const OutputLayout> output_layouts();
