@@ -16,7 +16,6 @@
 
 #include "cli_failure.h"
 #include "cli_files.h"
-#include "layouts.h"
 
 namespace gridlet::cli {
 namespace {
@@ -300,9 +299,6 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
         if (!problem.empty())
             throw usage_error("-o '" + *request.output + "' cannot name a file a line: " + problem);
     }
-    if (!is_c_identifier(request.name + "_1"))
-        throw usage_error("--name '" + request.name + "' gives '" + request.name +
-                          "_1' for the first line, which is no C identifier");
 
     const std::string bytes = read_batch(request, streams);
     const std::vector<std::string_view> lines = batch_lines(bytes, request.crlf);

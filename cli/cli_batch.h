@@ -31,7 +31,9 @@ struct BatchRequest {
     // -o: for a text layout the file of the whole output (none or "-" for
     // standard output), for a one_per_file layout the pattern of the files.
     std::optional<std::string> output;
-    std::string name;  // --name; line N's symbol is NAME_N
+    // --name; line N's symbol is NAME_N, which passes the rules for a C
+    // name whenever NAME does (NAME ends in no '_', and "_N" adds no "__").
+    std::string name;
     // The output of one text under a C name, exactly as gridlet-cli makes
     // it for that text alone; throws Failure. Called on several threads at
     // once.
