@@ -74,6 +74,22 @@ static int qr_choose_version(int version, const uint8_t *text, int length,
     return qr_found_version <= version ? version : 0;
 }
 
+// The segment list of the last symbol made on this thread, for
+// qr_last_segments: copied from the search's arrays once a version is
+// chosen, since the next search overwrites those.
+static thread_local int32_t qr_kept_segment_count = 0;
+static thread_local uint8_t qr_kept_segment_modes[QR_MAX_SEGMENTS];
+static thread_local int32_t qr_kept_segment_lengths[QR_MAX_SEGMENTS];
+
+// Copies the first qr_segment_count entries of `modes` and `lengths`.
+static void qr_keep_segments(const uint8_t *modes, const int32_t *lengths) {
+    for (int i = 0; i < qr_segment_count; i++) {
+        qr_kept_segment_modes[i] = modes[i];
+        qr_kept_segment_lengths[i] = lengths[i];
+    }
+    qr_kept_segment_count = qr_segment_count;
+}
+
 // The pipeline over checked arguments and options, with the bitmap already
 // cleared. Writes the whole encoder state; returns the width or -1.
 static int qr_run_pipeline(int level, int version, const uint8_t *text, int length,
@@ -94,6 +110,7 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
         return -1;
     }
     qr_version = chosen;
+    qr_keep_segments(qr_segment_modes, qr_segment_lengths);
 
     int data_codewords = qr_version_table[qr_version].data_codewords[qr_level];
     int terminator = qr_min(4, 8 * data_codewords - qr_bit_count);
@@ -176,4 +193,15 @@ int qr_measure(int level, int version, const char *text, int length, int no_kanj
 // The mask of the last symbol made (qr_mask).
 int qr_last_mask(void) {
     return qr_mask;
+}
+
+// The kept segment list, up to `capacity` entries of it.
+int qr_last_segments(int *modes, int *lengths, int capacity) {
+    if (modes != nullptr && lengths != nullptr) {
+        for (int i = 0; i < qr_kept_segment_count && i < capacity; i++) {
+            modes[i] = qr_kept_segment_modes[i];
+            lengths[i] = qr_kept_segment_lengths[i];
+        }
+    }
+    return qr_kept_segment_count;
 }

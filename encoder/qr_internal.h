@@ -23,12 +23,7 @@ extern "C" {
  * for the longest text that can fit a symbol. */
 #define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
 
-/* ---- Segment modes ------------------------------------------------------ */
-
-#define QR_MODE_NUMERIC 0
-#define QR_MODE_ALNUM 1
-#define QR_MODE_BYTE 2
-#define QR_MODE_KANJI 3
+/* ---- Segment modes: QR_MODE_* in qr_encode.h ---------------------------- */
 
 /* ---- Module matrix cells: cell (x, y) is byte QR_MAX_MODULES * x + y ---- */
 

@@ -7,12 +7,10 @@
 namespace gridlet {
 namespace {
 
-Raster raster_of(const Symbol& symbol, const LayoutOptions& options) {
-    return make_raster(symbol, options.scale, options.margin, options.invert);
-}
+Raster raster_of(const Symbol& symbol, const LayoutOptions& options) { return make_raster(symbol, options); }
 
 std::string write_c(const Symbol& symbol, const LayoutOptions& options, std::string&) {
-    return c_listing_text(raster_of(symbol, options), options.name);
+    return c_listing_text(raster_of(symbol, options), options.name, options.frame_width > 0);
 }
 
 std::string write_c_rows(const Symbol& symbol, const LayoutOptions& options, std::string&) {
@@ -34,8 +32,10 @@ std::string write_png(const Symbol& symbol, const LayoutOptions& options, std::s
     return png;
 }
 
-// A vector image: one unit a module, scaled by its width and height.
+// A vector image: one unit a module, scaled by its width and height; a
+// frame one unit a pixel, since the symbol need not start on a module.
 std::string write_svg(const Symbol& symbol, const LayoutOptions& options, std::string&) {
+    if (options.frame_width > 0) return svg_text(raster_of(symbol, options), 1);
     return svg_text(make_raster(symbol, 1, options.margin, options.invert), options.scale);
 }
 
@@ -49,23 +49,24 @@ constexpr std::array<OutputLayout, 7> layouts = {{
      "uchar qr[], rows not padded, bit 7 first;\n"
      "typedef uchar yourself, and include it in\n"
      "one source file only",
-     nullptr},
+     nullptr, Appearance::display},
     {"c-rows", write_c_rows, read_c_rows, 1, 0, nullptr,
      "rows padded to bytes, most significant bit\n"
      "leftmost (drawBitmap)",
      "c-rows, c-pages and xbm are headers that any\n"
-     "number of source files may include:"},
+     "number of source files may include:", Appearance::display},
     {"c-pages", write_c_pages, read_c_pages, 1, 0, nullptr,
      "vertical bytes, 8 rows a page, least\n"
      "significant bit on top (OLED frame buffers)",
-     nullptr},
-    {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr},
-    {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit greyscale PNG", nullptr},
-    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr},
+     nullptr, Appearance::display},
+    {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr,
+     Appearance::display},
+    {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit greyscale PNG", nullptr, Appearance::image},
+    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr, Appearance::vector},
     {"utf8", write_utf8, read_utf8, 1, 4, nullptr,
      "half-block preview for a terminal with light\n"
      "text on a dark background",
-     nullptr},
+     nullptr, Appearance::terminal},
 }};
 
 }  // namespace

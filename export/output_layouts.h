@@ -14,6 +14,16 @@
 
 namespace gridlet {
 
+// How a person sees an output, and so how a check of it looks at it.
+enum class Appearance {
+    display,   // bits that a display draws: set bits dark on a light screen,
+               // or, inverted, lit on a dark one
+    image,     // a picture: its pixels as they are, on a white page
+    vector,    // a vector picture: as an SVG renderer draws it, on a white page
+    terminal,  // characters on a terminal: lit ones light on a dark background,
+               // or, inverted, dark on a light one
+};
+
 struct OutputLayout {
     const char* name;  // as given after -t
     // The output of `symbol` under `options`; on failure empty, with one
@@ -32,6 +42,7 @@ struct OutputLayout {
     // row (null for none): both exactly as --help shows them.
     const char* help;
     const char* help_heading;
+    Appearance appearance;
 };
 
 // The layouts, in the order of --help; the first is the default.
