@@ -531,7 +531,7 @@ std::string text_form(const Symbol& symbol, const Options& options) {
         case TextForm::shift_jis: return "Shift JIS in Kanji mode";
         case TextForm::bytes: break;
     }
-    return options.raw ? "the bytes as given (--raw)" : "plain bytes";
+    return options.raw ? "raw bytes (--raw)" : "plain bytes";
 }
 
 // Two lines for standard error: what the encoder chose, and what the

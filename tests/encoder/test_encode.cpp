@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "encoder_test_helpers.h"
@@ -307,6 +309,90 @@ TEST(Encode, MeasureAgreesWithTheEncoding) {
         EXPECT_EQ(qr_last_mask(), mask);
     }
     EXPECT_EQ(qr_measure(QR_LEVEL_M, 0, nullptr, 1, 0, QR_ECI_NONE), -1);
+}
+
+// The segments that a single-block symbol of versions 1 to 9 holds, read
+// from its data codewords: each mode indicator, its count, its data bits
+// skipped, up to the terminator. Lengths in bytes of the text, as
+// qr_last_segments gives them (a Kanji character is two).
+std::vector<std::pair<int, int>> segments_in_symbol(const std::vector<uint8_t> &codewords) {
+    size_t at = 0;
+    auto take = [&](int count) {
+        int value = 0;
+        for (int i = 0; i < count; i++, at++) {
+            value = value << 1 | ((codewords[at / 8] >> (7 - at % 8)) & 1);
+        }
+        return value;
+    };
+    std::vector<std::pair<int, int>> segments;
+    for (;;) {
+        const int indicator = take(4);
+        const int mode = indicator == 1 ? QR_MODE_NUMERIC : indicator == 2 ? QR_MODE_ALNUM
+                       : indicator == 4 ? QR_MODE_BYTE : indicator == 8 ? QR_MODE_KANJI : -1;
+        if (mode < 0) {
+            return segments;
+        }
+        static const int count_bits[4] = {10, 9, 8, 8};  // versions 1 to 9
+        const int count = take(count_bits[mode]);
+        const int data_bits = mode == QR_MODE_NUMERIC ? count / 3 * 10 + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0)
+                            : mode == QR_MODE_ALNUM ? count / 2 * 11 + count % 2 * 6
+                            : mode == QR_MODE_BYTE ? 8 * count : 13 * count;
+        take(data_bits);
+        segments.push_back({mode, mode == QR_MODE_KANJI ? 2 * count : count});
+    }
+}
+
+std::vector<std::pair<int, int>> last_segments() {
+    int modes[64], lengths[64];
+    const int count = qr_last_segments(modes, lengths, 64);
+    std::vector<std::pair<int, int>> segments;
+    for (int i = 0; i < count && i < 64; i++) {
+        segments.push_back({modes[i], lengths[i]});
+    }
+    return segments;
+}
+
+TEST(Encode, LastSegmentsAreTheSegmentsInTheSymbol) {
+    const struct {
+        int line;
+        std::string text;
+        std::vector<std::pair<int, int>> segments;
+    } cases[] = {
+        {__LINE__, "01234567", {{QR_MODE_NUMERIC, 8}}},
+        {__LINE__, "HELLO WORLD 0123456789012345678901234567890123456789",
+         {{QR_MODE_ALNUM, 12}, {QR_MODE_NUMERIC, 40}}},
+        {__LINE__, "https://example.com/a?b=1", {{QR_MODE_BYTE, 25}}},
+        {__LINE__, "\x93\xfa\x96\x7b\x8c\xea", {{QR_MODE_KANJI, 6}}},
+        {__LINE__, "abc\x93\xfa\x96\x7b\x8c\xea\x93\xfa\x96\x7b\x8c\xea" "0123456789012345678901234",
+         {{QR_MODE_BYTE, 3}, {QR_MODE_KANJI, 12}, {QR_MODE_NUMERIC, 25}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        ASSERT_GT(encode(QR_LEVEL_L, 0, c.text, 0), 0);
+        ASSERT_LE(qr_version, 9);  // one block at level L
+        EXPECT_EQ(last_segments(), c.segments);
+        EXPECT_EQ(segments_in_symbol(read_codewords(bitmap)), c.segments);
+    }
+}
+
+TEST(Encode, LastSegmentsKeepTheLastSymbolsList) {
+    ASSERT_GT(encode(QR_LEVEL_M, 0, "HELLO WORLD 0123456789012345678901234567890123456789", 0), 0);
+    const std::vector<std::pair<int, int>> made = last_segments();
+    ASSERT_EQ(made.size(), 2u);
+    // A failed encoding, a measurement and another thread's encoding leave it.
+    EXPECT_EQ(encode(QR_LEVEL_H, 1, std::string(100, 'a'), 0), -1);
+    EXPECT_GT(qr_measure(QR_LEVEL_M, 0, "abc", 0, 0, QR_ECI_NONE), 0);
+    std::thread other([] { qr_encode(QR_LEVEL_M, 0, "abc", 0, bitmap); });
+    other.join();
+    EXPECT_EQ(last_segments(), made);
+    // At most `capacity` entries are written; the count is the whole list's.
+    int modes[2] = {-7, -7}, lengths[2] = {-7, -7};
+    EXPECT_EQ(qr_last_segments(modes, lengths, 1), 2);
+    EXPECT_EQ(modes[0], QR_MODE_ALNUM);
+    EXPECT_EQ(lengths[0], 12);
+    EXPECT_EQ(modes[1], -7);
+    EXPECT_EQ(lengths[1], -7);
+    EXPECT_EQ(qr_last_segments(nullptr, nullptr, 0), 2);
 }
 
 }  // namespace
