@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize bench bench-encoder bench-instructions fuzz clean
 
 all: build
 
@@ -42,8 +42,19 @@ fuzz: deps
 	    -artifact_prefix=$(BUILD)-fuzz/artifacts/$$target- $(BUILD)-fuzz/corpus/$$target || exit 1; \
 	done
 
+# The peer table: our encoder and the peer encoders on the same eight texts,
+# repetitions interleaved (BENCH_FLAGS takes further benchmark flags, e.g.
+# --benchmark_repetitions=15). bench-encoder runs our encoder's own
+# benchmarks; bench-instructions counts instructions per symbol with callgrind
+# (ITERATIONS, JOBS and ONLY as bench/callgrind-instructions describes).
 bench: build
-	@$(BUILD)/bin/gridlet-bench
+	@$(BUILD)/bin/gridlet-peer-bench $(BENCH_FLAGS)
+
+bench-encoder: build
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/bin/gridlet-bench $(BENCH_FLAGS)
+
+bench-instructions: build
+	@JOBS=$(JOBS) bench/callgrind-instructions $(BUILD)/bin/gridlet-peer-bench
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

@@ -77,7 +77,12 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
     // Nothing encoded: the help text and the listing's placeholder.
     if (width < 2) {
         Memo2->SetVisible(true);
-        Memo1->SetText(QStringLiteral("(C Data)"));
+        // A text that stands at Edit1's limit had what went past it left out.
+        if (Edit1->MaxLength() > 0 && typed.size() >= Edit1->MaxLength())
+            Memo1->SetText(QStringLiteral("(C Data)\n(Text cut to %1 characters: the most the edit box holds)")
+                               .arg(Edit1->MaxLength()));
+        else
+            Memo1->SetText(QStringLiteral("(C Data)"));
         return;
     }
     // The symbol.

@@ -4,6 +4,7 @@
 #include "Form_main.h"
 
 #include "maker.h"
+#include "text_input.h"
 
 namespace gridlet::app {
 
@@ -14,6 +15,14 @@ QString Maker(const char* path = "") {
 }
 
 QString Host() { return QString::fromLatin1(MakerHost); }
+
+// Every character is at least one byte of the encoder's input (a "|" one
+// line feed, a character outside the BMP two UTF-16 units but four bytes)
+// and no symbol holds more than QR_MAX_INPUT_BYTES, so every text that fits
+// any symbol fits the edit box. Past that margin a text never encodes: one
+// that stands at the limit was cut, and the window says so.
+constexpr int EditMaxLength = 7200;
+static_assert(EditMaxLength > QR_MAX_INPUT_BYTES);
 
 const TFont FormFont{.Name = "Tahoma", .Height = -11, .Bold = false, .Color = clWindowText};
 const TFont LinkFont{.Name = "Tahoma", .Height = -11, .Bold = true, .Color = clFuchsia};
@@ -75,7 +84,7 @@ const TFormDescription<TForm1>& Form1Description() {
             {.Kind = Kind::Edit, .Name = "Edit1",
              .Left = 71, .Top = 8, .Width = 509, .Height = 21,
              .Anchors = akLeft | akTop | akRight, .TabOrder = 0,
-             .Text = "", .OnChange = &TForm1::Edit1Change},
+             .Text = "", .MaxLength = EditMaxLength, .OnChange = &TForm1::Edit1Change},
             {.Kind = Kind::ComboBox, .Name = "ComboBox1",
              .Left = 8, .Top = 8, .Width = 57, .Height = 21, .Anchors = akLeft | akTop,
              .TabOrder = 1, .Text = "Medium", .Lines = {"Low", "Medium", "Quartile", "High"},

@@ -2,6 +2,7 @@
 // the message loop; an exception that escapes is shown in a message box.
 #include "Form_main.h"
 #include "application.h"
+#include "display_probe.h"
 
 #include "gridlet_icon.xpm"
 

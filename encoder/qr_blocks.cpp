@@ -2,28 +2,64 @@
 // codewords become the codeword sequence that placement lays into the matrix.
 #include "qr_internal.h"
 
-// Divides the block polynomial in work[0 .. k + n - 1] (data, then n zeros)
-// by the degree-n generator, in place, one coefficient per step. On return
-// work[0 .. n - 1] holds the n error correction codewords, first first; the
-// rest is scratch. Multiplication adds logarithms; a zero leading term needs
+// Antilogarithms of GF(256) (primitive polynomial 0x11D) over two periods,
+// so that the sum of two logarithms (0 to 508) needs no reduction mod 255.
+// The same values as qr_exp_table, built at compile time.
+typedef struct QrExpTwice {
+    uint8_t values[2 * 255];
+} QrExpTwice;
+
+static constexpr QrExpTwice qr_make_exp_twice() {
+    QrExpTwice table = {};
+    int value = 1;
+    for (int i = 0; i < 255; i++) {
+        table.values[i] = (uint8_t)value;
+        table.values[i + 255] = (uint8_t)value;
+        value <<= 1;
+        if (value & 0x100) {
+            value ^= 0x11D;
+        }
+    }
+    return table;
+}
+
+static constexpr QrExpTwice qr_exp_twice = qr_make_exp_twice();
+
+// Divides the block polynomial (the k data codewords followed by n zeros)
+// by the degree-n generator. On entry work[0 .. k - 1] holds the data
+// codewords and work[k .. k + n - 1] zeros; on return work[0 .. n - 1] holds
+// the n error correction codewords, first first; the rest is scratch.
+// Plain form, in place, k steps: if work[0] is not 0, with L its logarithm,
+// work[j] = exp[(g[j] + L) mod 255] XOR work[j + 1] for j < n and
+// work[j] = work[j + 1] for j from n to k + n - 2; else every byte moves
+// down one place. Only work[0 .. n] takes part in a step's products, and
+// the bytes above n are the data codewords still to come moving down, so
+// here the n bytes of the remainder are kept apart and each data codeword
+// enters it once as it reaches the front (a shift register): n products
+// per step instead of a move of the whole buffer. A zero leading term needs
 // no table, so an all-zero block stays all zero.
 void qr_rs_remainder(uint8_t *work, int data_count, int ec_count) {
     const uint8_t *generator = qr_generator_table[ec_count];
-    int last = data_count + ec_count - 1;
+    const uint8_t *exp = qr_exp_twice.values;
+    uint8_t remainder[QR_MAX_BLOCK_CODEWORDS + 1];
+    for (int j = 0; j <= ec_count; j++) {
+        remainder[j] = 0;
+    }
     for (int step = 0; step < data_count; step++) {
-        if (work[0] != 0) {
-            int lead_log = qr_log_table[work[0]];
+        uint8_t lead = (uint8_t)(work[step] ^ remainder[0]);
+        if (lead != 0) {
+            int lead_log = qr_log_table[lead];
             for (int j = 0; j < ec_count; j++) {
-                work[j] = (uint8_t)(qr_exp_table[(generator[j] + lead_log) % 255] ^ work[j + 1]);
-            }
-            for (int j = ec_count; j < last; j++) {
-                work[j] = work[j + 1];
+                remainder[j] = (uint8_t)(exp[generator[j] + lead_log] ^ remainder[j + 1]);
             }
         } else {
-            for (int j = 0; j < last; j++) {
-                work[j] = work[j + 1];
+            for (int j = 0; j < ec_count; j++) {
+                remainder[j] = remainder[j + 1];
             }
         }
+    }
+    for (int j = 0; j < ec_count; j++) {
+        work[j] = remainder[j];
     }
 }
 
@@ -65,11 +101,11 @@ void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
     for (int b = 0; b < blocks; b++) {
         int k = b < c1 ? k1 : k2;
         int n = b < c1 ? e1 : e2;
-        for (int j = 0; j < QR_MAX_BLOCK_CODEWORDS; j++) {
-            rs_work[j] = 0;
-        }
         for (int j = 0; j < k; j++) {
             rs_work[j] = bit_stream[read + j];
+        }
+        for (int j = k; j < k + n; j++) {
+            rs_work[j] = 0;  // the division reads no further than k + n
         }
         qr_rs_remainder(rs_work, k, n);
         for (int j = 0; j < n; j++) {

@@ -15,7 +15,7 @@ static int qr_min(int a, int b) {
 // Flips bit `bit_number` (counted from 1, most significant bit of byte 0
 // first) of the packed bitmap when `dark` is not 0; on a cleared bitmap
 // visited once per bit, that sets the dark modules.
-static void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap) {
+void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap) {
     if (dark == 0) {
         return;
     }
@@ -74,12 +74,69 @@ static int qr_choose_version(int version, const uint8_t *text, int length,
     return qr_found_version <= version ? version : 0;
 }
 
+// The working buffers of an encoding, one set per thread, kept at module
+// level so that a call takes little stack. Each call owns them while it
+// runs; nothing carries from one call to the next.
+static QR_THREAD_LOCAL uint8_t qr_bit_stream[QR_MAX_DATA_CODEWORDS];
+static QR_THREAD_LOCAL uint8_t qr_segment_modes[QR_MAX_SEGMENTS];
+static QR_THREAD_LOCAL int32_t qr_segment_lengths[QR_MAX_SEGMENTS];
+static QR_THREAD_LOCAL uint8_t qr_codewords[QR_MAX_CODEWORDS];
+static QR_THREAD_LOCAL uint8_t qr_matrix[QR_MATRIX_BYTES];
+
+// Each byte value with its bits in reverse order.
+typedef struct QrReversedBytes {
+    uint8_t values[256];
+} QrReversedBytes;
+
+static constexpr QrReversedBytes qr_make_reversed_bytes() {
+    QrReversedBytes table = {};
+    for (int b = 0; b < 256; b++) {
+        int reversed = 0;
+        for (int t = 0; t < 8; t++) {
+            reversed |= ((b >> t) & 1) << (7 - t);
+        }
+        table.values[b] = (uint8_t)reversed;
+    }
+    return table;
+}
+
+static constexpr QrReversedBytes qr_reversed_bytes = qr_make_reversed_bytes();
+
+// Plain form: for x (outer) and y, qr_set_output_bit(y * w + x + 1,
+// cell (x, y) is not 0, bitmap). Here the columns are packed into words and
+// turned into rows, and each row goes out eight modules at a time: bit t of
+// a row's word is module x = 64k + t, which is bit 7 - (n mod 8) of its
+// byte, so each group of eight is reversed and split over at most two
+// bytes.
+void qr_pack_bitmap(const uint8_t *matrix, uint8_t *bitmap) {
+    QrModuleLines lines;
+    int w = qr_width;
+    qr_pack_planes(matrix, lines.columns, nullptr, nullptr, nullptr);
+    qr_transpose_lines(lines.columns, lines.rows, w);
+    for (int y = 0; y < w; y++) {
+        uint32_t n = (uint32_t)(y * w);
+        for (int x = 0; x < w; x += 8, n += 8) {
+            uint8_t eight = (uint8_t)(lines.rows[y][x / 64] >> (x % 64));
+            if (eight == 0) {
+                continue;
+            }
+            uint8_t ordered = qr_reversed_bytes.values[eight];
+            int shift = (int)(n % 8);
+            bitmap[n / 8] |= (uint8_t)(ordered >> shift);
+            uint8_t spill = (uint8_t)(ordered << (8 - shift));
+            if (shift != 0 && spill != 0) {
+                bitmap[n / 8 + 1] |= spill;
+            }
+        }
+    }
+}
+
 // The segment list of the last symbol made on this thread, for
 // qr_last_segments: copied from the search's arrays once a version is
 // chosen, since the next search overwrites those.
-static thread_local int32_t qr_kept_segment_count = 0;
-static thread_local uint8_t qr_kept_segment_modes[QR_MAX_SEGMENTS];
-static thread_local int32_t qr_kept_segment_lengths[QR_MAX_SEGMENTS];
+static QR_THREAD_LOCAL int32_t qr_kept_segment_count = 0;
+static QR_THREAD_LOCAL uint8_t qr_kept_segment_modes[QR_MAX_SEGMENTS];
+static QR_THREAD_LOCAL int32_t qr_kept_segment_lengths[QR_MAX_SEGMENTS];
 
 // Copies the first qr_segment_count entries of `modes` and `lengths`.
 static void qr_keep_segments(const uint8_t *modes, const int32_t *lengths) {
@@ -94,12 +151,7 @@ static void qr_keep_segments(const uint8_t *modes, const int32_t *lengths) {
 // cleared. Writes the whole encoder state; returns the width or -1.
 static int qr_run_pipeline(int level, int version, const uint8_t *text, int length,
                            uint8_t *bitmap) {
-    uint8_t qr_bit_stream[QR_MAX_DATA_CODEWORDS];
-    uint8_t qr_segment_modes[QR_MAX_SEGMENTS];
-    int32_t qr_segment_lengths[QR_MAX_SEGMENTS];
-    uint8_t qr_codewords[QR_MAX_CODEWORDS];
     uint8_t qr_rs_work[QR_MAX_BLOCK_CODEWORDS];
-    uint8_t qr_matrix[QR_MATRIX_BYTES];
 
     qr_level = level;
     qr_mask = -1;
@@ -123,21 +175,14 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
         pad = pad == QR_PAD_FIRST ? QR_PAD_SECOND : QR_PAD_FIRST;
     }
 
+    // The interleaving writes every one of the codewords exactly once, so
+    // they need no clearing first.
     qr_codeword_count = qr_version_table[qr_version].total_codewords;
-    for (int i = 0; i < qr_codeword_count; i++) {
-        qr_codewords[i] = 0;
-    }
     qr_interleave_blocks(qr_bit_stream, qr_codewords, qr_rs_work);
 
     qr_width = 4 * qr_version + 17;
     qr_build_matrix(qr_matrix, qr_codewords);
-
-    for (int x = 0; x < qr_width; x++) {
-        for (int y = 0; y < qr_width; y++) {
-            qr_set_output_bit((uint32_t)(y * qr_width + x + 1),
-                              qr_matrix[QR_MAX_MODULES * x + y] != 0, bitmap);
-        }
-    }
+    qr_pack_bitmap(qr_matrix, bitmap);
     return qr_width;
 }
 
@@ -179,14 +224,11 @@ int qr_measure(int level, int version, const char *text, int length, int no_kanj
     if (!qr_arguments_valid(level, version, text) || !qr_eci_valid(eci)) {
         return -1;
     }
-    uint8_t bit_stream[QR_MAX_DATA_CODEWORDS];
-    uint8_t segment_modes[QR_MAX_SEGMENTS];
-    int32_t segment_lengths[QR_MAX_SEGMENTS];
     qr_level = level;
     qr_no_kanji = no_kanji != 0 ? 1 : 0;
     qr_eci = eci;
     int chosen = qr_choose_version(version, (const uint8_t *)text, length,
-                                   segment_lengths, segment_modes, bit_stream);
+                                   qr_segment_lengths, qr_segment_modes, qr_bit_stream);
     return chosen == 0 ? -1 : 4 * chosen + 17;
 }
 

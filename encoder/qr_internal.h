@@ -19,6 +19,7 @@ extern "C" {
 #define QR_MAX_CODEWORDS 3706        /* version 40 */
 #define QR_MAX_BLOCK_CODEWORDS 153   /* longest block, data and ECC */
 #define QR_MATRIX_BYTES (QR_MAX_MODULES * QR_MAX_MODULES)
+#define QR_MAX_DATA_MODULES 29648    /* version 40: 8 x QR_MAX_CODEWORDS, no remainder */
 /* One segment per run before merging, and never more runs than bytes: sized
  * for the longest text that can fit a symbol. */
 #define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
@@ -67,20 +68,30 @@ extern const uint8_t qr_finder_rows[7];
 extern const uint8_t qr_alignment_rows[5];
 extern const int32_t qr_bit_masks[8];
 
-/* ---- Module-level state (qr_state.cpp), all 0 at program start --------- */
+/* ---- Module-level state (qr_state.cpp), all 0 at thread start ---------- */
 
-extern int32_t qr_level;          /* level index of the current call */
-extern int32_t qr_mask;           /* mask pattern number, -1 = still to choose */
-extern int32_t qr_bit_count;      /* bits in the data bit stream, -1 after overflow */
-extern int32_t qr_segment_count;  /* segments in use */
-extern int32_t qr_found_version;  /* smallest fitting version, 0 for none */
-extern int32_t qr_version;        /* version in use */
-extern int32_t qr_codeword_count; /* total codewords of qr_version */
-extern int32_t qr_width;          /* 4 x qr_version + 17 */
+/* One set of the state per thread: encodings on different threads never
+ * share a variable. Within a thread, one encoding at a time. */
+#ifdef __cplusplus
+/* constinit: the variables need no dynamic initialization, so accesses go
+ * straight to the thread's copy instead of through an initialization check. */
+#define QR_THREAD_LOCAL constinit thread_local
+#else
+#define QR_THREAD_LOCAL _Thread_local
+#endif
+
+extern QR_THREAD_LOCAL int32_t qr_level;          /* level index of the current call */
+extern QR_THREAD_LOCAL int32_t qr_mask;           /* mask pattern number, -1 = still to choose */
+extern QR_THREAD_LOCAL int32_t qr_bit_count;      /* bits in the data bit stream, -1 after overflow */
+extern QR_THREAD_LOCAL int32_t qr_segment_count;  /* segments in use */
+extern QR_THREAD_LOCAL int32_t qr_found_version;  /* smallest fitting version, 0 for none */
+extern QR_THREAD_LOCAL int32_t qr_version;        /* version in use */
+extern QR_THREAD_LOCAL int32_t qr_codeword_count; /* total codewords of qr_version */
+extern QR_THREAD_LOCAL int32_t qr_width;          /* 4 x qr_version + 17 */
 
 /* Options of qr_encode_with_options; qr_encode sets both off. */
-extern int32_t qr_no_kanji;       /* 1: classification never forms Kanji pairs */
-extern int32_t qr_eci;            /* ECI designator written first, QR_ECI_NONE for none */
+extern QR_THREAD_LOCAL int32_t qr_no_kanji;       /* 1: classification never forms Kanji pairs */
+extern QR_THREAD_LOCAL int32_t qr_eci;            /* ECI designator written first, QR_ECI_NONE for none */
 
 /* ---- Character classes and bit stream (qr_bits.cpp) --------------------- */
 
@@ -100,6 +111,11 @@ int qr_put_bits(int position, uint16_t value, int count, uint8_t *buffer);
  * `group` (0-2), mode indicator and character count indicator included. */
 int qr_segment_bits(uint8_t mode, int count, int group);
 
+/* The bits that the segment list (qr_segment_count entries of
+ * `modes`/`lengths`) takes in the stream of `group`, the ECI header
+ * included: what qr_write_segments writes when it fits QR_MAX_BITS. */
+int qr_list_bits(int group, const int32_t *lengths, const uint8_t *modes);
+
 /* Writes the segment list (qr_segment_count entries of `modes`/`lengths`
  * over `text`) into `bit_stream` with the count widths of `group`, after
  * clearing all QR_MAX_DATA_CODEWORDS bytes and, when qr_eci is set, an ECI
@@ -111,8 +127,9 @@ int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
 /* ---- Segment analysis and version search (qr_segments.cpp) -------------- */
 
 /* Classifies `text` (`length` >= 1 bytes) into runs, merges them for
- * version group `group` and writes the stream. `lengths` and `modes` hold
- * QR_MAX_SEGMENTS entries, `bit_stream` QR_MAX_DATA_CODEWORDS bytes.
+ * version group `group` and writes the stream (qr_write_segments).
+ * `lengths` and `modes` hold QR_MAX_SEGMENTS entries, `bit_stream`
+ * QR_MAX_DATA_CODEWORDS bytes.
  * Sets qr_segment_count, both arrays, the stream and qr_bit_count.
  * Returns 1 when the stream was written completely, 0 on overflow. */
 int qr_encode_source(const uint8_t *text, int length, int group,
@@ -120,9 +137,9 @@ int qr_encode_source(const uint8_t *text, int length, int group,
 
 /* The three stages that qr_encode_source runs before writing, in this order;
  * each works on `lengths`/`modes` (QR_MAX_SEGMENTS entries) and
- * qr_segment_count. qr_classify clears `lengths`, makes one segment per run
- * of one character class (Kanji pairs unless qr_no_kanji) and sets
- * qr_segment_count; it makes none for a `length` outside 1 to
+ * qr_segment_count. qr_classify makes one segment per run of one character
+ * class (Kanji pairs unless qr_no_kanji), writing only the entries it uses,
+ * and sets qr_segment_count; it makes none for a `length` outside 1 to
  * QR_MAX_INPUT_BYTES. qr_merge_alnum and qr_merge_bytes are the two merge
  * passes, with the costs of version group `group`. */
 void qr_classify(const uint8_t *text, int length, int32_t *lengths, uint8_t *modes);
@@ -135,6 +152,16 @@ void qr_merge_bytes(int group, int32_t *lengths, uint8_t *modes);
  * and qr_bit_count of the last group tried. */
 int qr_find_version(int version, const uint8_t *text, int length,
                     int32_t *lengths, uint8_t *modes, uint8_t *bit_stream);
+
+/* ---- Packing (qr_encode.cpp) -------------------------------------------- */
+
+/* Flips bit `bit_number` (from 1) of `bitmap` when `dark` is not 0. */
+void qr_set_output_bit(uint32_t bit_number, int dark, uint8_t *bitmap);
+/* Packs the finished qr_width x qr_width matrix (cells 0 or 1) into the
+ * cleared `bitmap` (QR_BITMAP_BYTES): the module in row y, column x sets
+ * bit number y x qr_width + x + 1, as qr_set_output_bit numbers them.
+ * Reads qr_width. */
+void qr_pack_bitmap(const uint8_t *matrix, uint8_t *bitmap);
 
 /* ---- Blocks and error correction (qr_blocks.cpp) ------------------------ */
 
@@ -150,27 +177,60 @@ void qr_rs_remainder(uint8_t *work, int data_count, int ec_count);
 void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
                           uint8_t *rs_work);
 
-/* ---- Module matrix and placement (qr_matrix.cpp) ------------------------ */
+/* ---- Module matrix, placement and the build (qr_matrix.cpp) ------------- */
 
 void qr_set_function_patterns(uint8_t *matrix);
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords);
-
-/* ---- Masking, penalty, format information (qr_mask.cpp) ----------------- */
-
 void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords);
+
+/* ---- Masking, format information, the mask choice (qr_mask.cpp) --------- */
+
 void qr_apply_mask(int mask, uint8_t *matrix);
 void qr_set_format_info(int mask, uint8_t *matrix);
-int qr_penalty(const uint8_t *matrix);
+/* qr_apply_mask(mask) followed by the reduction of every cell of the
+ * qr_width x qr_width corner to 1 (cell AND 0x11 not 0 after masking) or 0,
+ * in one pass. Reads qr_width. */
+void qr_mask_and_reduce(int mask, uint8_t *matrix);
 /* The mask choice's scores: `matrix` holds the function patterns and the
  * placed codewords (with any mask and format word applied or none); on
  * return scores[m] (8 entries) is what qr_penalty gives after
  * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_width and qr_level;
  * only reads the matrix. */
 void qr_score_masks(const uint8_t *matrix, int32_t *scores);
+
+/* ---- Penalty score (qr_penalty.cpp) ------------------------------------- */
+
+int qr_penalty(const uint8_t *matrix);
 int qr_penalty_runs(const uint8_t *matrix);         /* rule 1 */
 int qr_penalty_blocks(const uint8_t *matrix);       /* rule 2 */
 int qr_penalty_finder_like(const uint8_t *matrix);  /* rule 3 */
 int qr_penalty_balance(const uint8_t *matrix);      /* rule 4 */
+
+/* The symbol packed into bits for the fast rules: columns[x] holds column
+ * x, module (x, y) in bit y % 64 of word y / 64; rows[y] holds row y, module
+ * (x, y) in bit x % 64 of word x / 64; bits beyond the width are 0. */
+#define QR_LINE_WORDS 3  /* 192 bits hold a line of 177 modules */
+typedef struct QrModuleLines {
+    uint64_t columns[QR_MAX_MODULES][QR_LINE_WORDS];
+    uint64_t rows[QR_MAX_MODULES][QR_LINE_WORDS];
+} QrModuleLines;
+
+/* Packs the qr_width x qr_width cells of `matrix`, column by column, into
+ * the planes that are not null: `dark` (cell AND 0x11 not 0),
+ * `function_dark` (a dark function module), `data_module` (no
+ * QR_CELL_FUNCTION) and `data_bit` (a data module whose QR_CELL_DATA_BIT is
+ * set). Words beyond the width are 0. Reads qr_width. */
+void qr_pack_planes(const uint8_t *matrix, uint64_t (*dark)[QR_LINE_WORDS],
+                    uint64_t (*function_dark)[QR_LINE_WORDS],
+                    uint64_t (*data_module)[QR_LINE_WORDS],
+                    uint64_t (*data_bit)[QR_LINE_WORDS]);
+/* lines_out[b][a] = bit b of lines_in[a] for the `w` x `w` corner: turns
+ * columns into rows and rows into columns. Entries beyond the width are 0. */
+void qr_transpose_lines(const uint64_t (*lines_in)[QR_LINE_WORDS],
+                        uint64_t (*lines_out)[QR_LINE_WORDS], int w);
+/* The penalty score (the four rules) of the symbol of width `w` that
+ * `lines` holds in both packings; only reads them. */
+int qr_penalty_of_lines(const QrModuleLines *lines, int w);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
-// Function patterns and codeword placement: everything drawn into the module
-// matrix before masking. Cell (x, y) is byte QR_MAX_MODULES * x + y.
+// The module matrix: function patterns, codeword placement, and the build
+// that runs them with the mask choice and reduces the matrix to 0 and 1.
+// Cell (x, y) is byte QR_MAX_MODULES * x + y.
 #include "qr_internal.h"
 
 static const uint8_t QR_CELL_LIGHT_FUNCTION = QR_CELL_FUNCTION;
@@ -110,39 +111,105 @@ void qr_set_function_patterns(uint8_t *matrix) {
     }
 }
 
+// The data modules of one version in walk order, laid down once per
+// version and thread: the walk does not depend on the data.
+typedef struct QrWalk {
+    int32_t version;  // the version the cells belong to, 0 for none yet
+    int32_t count;    // data modules, remainder modules included
+    uint16_t cells[QR_MAX_DATA_MODULES];  // matrix index QR_MAX_MODULES * x + y
+} QrWalk;
+
+static QR_THREAD_LOCAL QrWalk qr_walk;
+
+// Lists the cells without QR_CELL_FUNCTION of the matrix in the order of the
+// zig-zag walk: column pairs from the right edge, column 6 left out, the
+// first pair upwards and then alternately, in each row the right module
+// before the left. Reads qr_version and qr_width.
+static void qr_lay_down_walk(const uint8_t *matrix) {
+    int w = qr_width;
+    int count = 0;
+    int upwards = 1;
+    for (int right = w - 1; right > 0; right -= 2) {
+        if (right == 6) {
+            right = 5;
+        }
+        for (int step = 0; step < w; step++) {
+            int y = upwards ? w - 1 - step : step;
+            for (int x = right; x >= right - 1; x--) {
+                int index = QR_MAX_MODULES * x + y;
+                if (!(matrix[index] & QR_CELL_FUNCTION)) {
+                    qr_walk.cells[count++] = (uint16_t)index;
+                }
+            }
+        }
+        upwards = !upwards;
+    }
+    qr_walk.count = count;
+    qr_walk.version = qr_version;
+}
+
 // Lays the first qr_codeword_count bytes of `codewords`, most significant bit
 // first, into the data modules along the zig-zag walk: column pairs from the
 // right edge, alternately upwards and downwards, column 6 left out, function
 // cells passed over. Each data cell becomes QR_CELL_DATA_BIT or 0; cells the
-// walk does not reach (remainder modules) stay 0. Needs every function cell
-// drawn first; reads qr_width and qr_codeword_count.
+// walk does not reach (remainder modules) stay as they are. Needs every
+// function cell drawn first; reads qr_version, qr_width and
+// qr_codeword_count.
+// Plain form: x = w, y = w - 1, dx = dy = 1; for each bit: step x += dx,
+// dx = -dx, and when dx becomes -1 also y += dy, turning at the top and
+// bottom edge (dy = -dy, x -= 2, x = 5 in place of 6), until the cell is not
+// a function cell; write the bit there. Here the walk's cells are listed
+// once per version (from the first matrix placed for it on this thread)
+// and the bits go straight to them.
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords) {
-    int w = qr_width;
-    int x = w;
-    int y = w - 1;
-    int dx = 1;
-    int dy = 1;
-    for (int c = 0; c < qr_codeword_count; c++) {
-        for (int b = 7; b >= 0; b--) {
-            for (;;) {
-                x += dx;
-                dx = -dx;
-                if (dx == -1) {
-                    y += dy;
-                    if (y < 0 || y == w) {
-                        y = y < 0 ? 0 : w - 1;
-                        dy = -dy;
-                        x -= 2;
-                        if (x == 6) {
-                            x = 5;
-                        }
-                    }
-                }
-                if (!(matrix[QR_MAX_MODULES * x + y] & QR_CELL_FUNCTION)) {
-                    break;
-                }
-            }
-            matrix[QR_MAX_MODULES * x + y] = ((codewords[c] >> b) & 1) ? QR_CELL_DATA_BIT : 0;
+    if (qr_walk.version != qr_version) {
+        qr_lay_down_walk(matrix);
+    }
+    const uint16_t *cells = qr_walk.cells;
+    int n = qr_codeword_count;
+    for (int c = 0; c < n; c++) {
+        unsigned byte = codewords[c];
+        const uint16_t *eight = cells + 8 * c;
+        for (int t = 0; t < 8; t++) {
+            matrix[eight[t]] = (uint8_t)(((byte >> (7 - t)) & 1) * QR_CELL_DATA_BIT);
         }
     }
+}
+
+// Builds the finished symbol from the qr_codeword_count codewords: clears
+// the qr_width x qr_width corner of the matrix, draws the function patterns,
+// places the codewords, chooses the mask by lowest penalty when qr_mask is
+// -1 (ties keep the lower mask) and stores it in qr_mask, applies it with
+// its format word, and reduces every cell of the corner to 1 (dark) or 0.
+// Cells outside the corner are not touched (0 in a matrix that was cleared
+// once, since every build writes only its own corner). Reads qr_version,
+// qr_width, qr_codeword_count, qr_level and qr_mask.
+void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords) {
+    int w = qr_width;
+    for (int x = 0; x < w; x++) {
+        uint8_t *column = &matrix[QR_MAX_MODULES * x];
+        for (int y = 0; y < w; y++) {
+            column[y] = 0;
+        }
+    }
+    qr_set_function_patterns(matrix);
+    qr_place_codewords(matrix, codewords);
+
+    if (qr_mask == -1) {
+        // Only a strictly lower score replaces the choice: ties keep the
+        // lower mask.
+        int32_t scores[8];
+        qr_score_masks(matrix, scores);
+        qr_mask = 0;
+        for (int m = 1; m < 8; m++) {
+            if (scores[m] < scores[qr_mask]) {
+                qr_mask = m;
+            }
+        }
+    }
+    // The format cells are function cells, which masking leaves alone, so
+    // writing them first and then masking and reducing in one pass gives
+    // what masking, writing and reducing in turn give.
+    qr_set_format_info(qr_mask, matrix);
+    qr_mask_and_reduce(qr_mask, matrix);
 }

@@ -38,39 +38,68 @@ static int qr_byte_header_bits(int group) {
     return qr_count_bits[QR_MODE_BYTE][group] + 4;
 }
 
-void qr_classify(const uint8_t *text, int length, int32_t *lengths, uint8_t *modes) {
-    for (int k = 0; k < QR_MAX_SEGMENTS; k++) {
-        lengths[k] = 0;
+// The class of each byte on its own (QR_MODE_NUMERIC, QR_MODE_ALNUM or
+// QR_MODE_BYTE, as qr_is_numeric and qr_is_alnum decide), with
+// QR_KANJI_FIRST added where the byte can begin a Kanji pair, so that
+// qr_is_kanji is asked only about those.
+static const uint8_t QR_KANJI_FIRST = 0x80;
+
+typedef struct QrByteClasses {
+    uint8_t classes[256];
+} QrByteClasses;
+
+static constexpr QrByteClasses qr_make_byte_classes() {
+    QrByteClasses table = {};
+    for (int c = 0; c < 256; c++) {
+        uint8_t byte = (uint8_t)c;
+        int numeric = byte >= 0x30 && byte <= 0x39;
+        int alnum = numeric || (byte >= 0x41 && byte <= 0x5A) || byte == 0x20 || byte == 0x24 ||
+                    byte == 0x25 || byte == 0x2A || byte == 0x2B || byte == 0x2D ||
+                    byte == 0x2E || byte == 0x2F || byte == 0x3A;
+        int kanji_first = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xEB);
+        uint8_t mode = numeric ? QR_MODE_NUMERIC : alnum ? QR_MODE_ALNUM : QR_MODE_BYTE;
+        table.classes[c] = (uint8_t)(mode | (kanji_first ? QR_KANJI_FIRST : 0));
     }
+    return table;
+}
+
+static constexpr QrByteClasses qr_byte_classes = qr_make_byte_classes();
+
+// Each run's length is set when the run begins, so only the entries in use
+// are written (entries from qr_segment_count on are left as they are).
+void qr_classify(const uint8_t *text, int length, int32_t *lengths, uint8_t *modes) {
     qr_segment_count = 0;
     if (length < 1 || length > QR_MAX_INPUT_BYTES) {
         return;  // never more runs than bytes, so the arrays cannot overflow
     }
+    const uint8_t *classes = qr_byte_classes.classes;
+    int kanji_allowed = qr_no_kanji == 0;
+    int run = -1;
+    uint8_t run_mode = 0xFF;
+    int run_start = 0;
     for (int i = 0; i < length; i++) {
-        uint8_t mode;
+        uint8_t byte_class = classes[text[i]];
+        uint8_t mode = (uint8_t)(byte_class & ~QR_KANJI_FIRST);
+        int pair = 0;
         // The Kanji test comes first; the last byte never starts a pair.
-        if (qr_no_kanji == 0 && i < length - 1 && qr_is_kanji(text[i], text[i + 1])) {
+        if ((byte_class & QR_KANJI_FIRST) && kanji_allowed && i < length - 1 &&
+            qr_is_kanji(text[i], text[i + 1])) {
             mode = QR_MODE_KANJI;
-        } else if (qr_is_numeric(text[i])) {
-            mode = QR_MODE_NUMERIC;
-        } else if (qr_is_alnum(text[i])) {
-            mode = QR_MODE_ALNUM;
-        } else {
-            mode = QR_MODE_BYTE;
+            pair = 1;
         }
-        if (i == 0) {
-            modes[0] = mode;
-        } else if (mode != modes[qr_segment_count]) {
-            qr_segment_count++;
-            modes[qr_segment_count] = mode;
+        if (mode != run_mode) {
+            if (run >= 0) {
+                lengths[run] = i - run_start;
+            }
+            run++;
+            modes[run] = mode;
+            run_mode = mode;
+            run_start = i;
         }
-        lengths[qr_segment_count]++;
-        if (mode == QR_MODE_KANJI) {
-            lengths[qr_segment_count]++;
-            i++;  // the pair's second byte is not classified by itself
-        }
+        i += pair;  // the pair's second byte is not classified by itself
     }
-    qr_segment_count++;
+    lengths[run] = length - run_start;
+    qr_segment_count = run + 1;
 }
 
 // The alphanumeric merge pass. With pair (i, i + 1) of one numeric and one
@@ -228,6 +257,10 @@ int qr_encode_source(const uint8_t *text, int length, int group,
     return qr_write_segments(text, group, lengths, modes, bit_stream);
 }
 
+// Every group but the last is first measured from the costs of its merged
+// list, and its stream is written only when one of its versions holds it;
+// qr_bit_count is then what writing would have left. The last group is
+// encoded in full, so that a search that finds nothing leaves its stream.
 int qr_find_version(int version, const uint8_t *text, int length,
                     int32_t *lengths, uint8_t *modes, uint8_t *bit_stream) {
     if (length < 1 || length > QR_MAX_INPUT_BYTES) {
@@ -237,6 +270,21 @@ int qr_find_version(int version, const uint8_t *text, int length,
     static const int last_version[3] = {9, 26, 40};
     int start_group = version >= 27 ? 2 : version >= 10 ? 1 : 0;
     for (int group = start_group; group <= 2; group++) {
+        if (group < 2) {
+            qr_classify(text, length, lengths, modes);
+            qr_merge_alnum(group, lengths, modes);
+            qr_merge_bytes(group, lengths, modes);
+            int bits = qr_list_bits(group, lengths, modes);
+            int codewords_needed = (bits + 7) / 8;
+            for (int v = first_version[group]; v <= last_version[group]; v++) {
+                if (qr_version_table[v].data_codewords[qr_level] >= codewords_needed) {
+                    qr_write_segments(text, group, lengths, modes, bit_stream);
+                    return v;
+                }
+            }
+            qr_bit_count = bits <= QR_MAX_BITS ? bits : -1;
+            continue;
+        }
         if (qr_encode_source(text, length, group, lengths, modes, bit_stream) == 0) {
             continue;
         }

@@ -15,12 +15,6 @@ class QIcon;
 
 namespace gridlet::toolkit {
 
-// Whether a window system can be reached: an X or Wayland display that
-// accepts a connection, or a platform chosen explicitly (QT_QPA_PLATFORM,
-// e.g. offscreen). Asked before Initialize, because without one Qt aborts
-// the process.
-bool HasDisplay();
-
 class TApplication : public TComponent {
 public:
     // Keeps the command line for Initialize; creates no window system yet.

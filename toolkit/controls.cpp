@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
 
 namespace gridlet::toolkit {
@@ -148,8 +149,7 @@ void TLabel::ShowCaption() {
 
 TEdit::TEdit(QWidget* parent) : TControl(new QLineEdit(parent)) {
     edit_ = static_cast<QLineEdit*>(Widget());
-    // No maximum length: Qt's default of 32767 would cut a pasted text short.
-    edit_->setMaxLength(std::numeric_limits<int>::max());
+    SetMaxLength(0);
     // textEdited, not textChanged: only the user's edits are changes.
     QObject::connect(edit_, &QLineEdit::textEdited, edit_,
                      [this](const QString&) { CallEvent(OnChange, this); });
@@ -158,6 +158,12 @@ TEdit::TEdit(QWidget* parent) : TControl(new QLineEdit(parent)) {
 QString TEdit::Text() const { return edit_->text(); }
 
 void TEdit::SetText(const QString& text) { edit_->setText(text); }
+
+void TEdit::SetMaxLength(int max_length) {
+    max_length_ = std::max(max_length, 0);
+    // No limit is Qt's largest: its default of 32767 would cut a text short.
+    edit_->setMaxLength(max_length_ > 0 ? max_length_ : std::numeric_limits<int>::max());
+}
 
 // ---- TComboBox ----
 

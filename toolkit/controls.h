@@ -92,10 +92,17 @@ public:
     QString Text() const;
     void SetText(const QString& text);
 
+    // The most characters (UTF-16 code units) the edit holds; 0 for no
+    // limit. Whatever is typed, pasted or set beyond it is left out before
+    // it reaches the edit, so a huge paste never stands in it whole.
+    int MaxLength() const { return max_length_; }
+    void SetMaxLength(int max_length);
+
     TNotifyEvent OnChange;
 
 private:
     QLineEdit* edit_;
+    int max_length_ = 0;
 };
 
 // A drop-down list; in csDropDownList only the listed items can be chosen.

@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -21,9 +22,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        const QImage& image = form_.Canvas->Image();
-        for (const QRect& rect : event->region())
-            painter.drawImage(rect.topLeft(), image, rect);
+        const TCanvas& canvas = *form_.Canvas;
+        const QRect extent = canvas.extent_;
+        // The form's colour wherever nothing else was drawn; the kept image
+        // where it was.
+        for (const QRect& rect : event->region().subtracted(QRegion(extent)))
+            painter.fillRect(rect, QColor::fromRgb(canvas.background_));
+        for (const QRect& rect : event->region().intersected(extent))
+            painter.drawImage(rect.topLeft(), canvas.image_, rect.translated(-extent.topLeft()));
     }
 
     void resizeEvent(QResizeEvent* event) override {
@@ -42,18 +48,58 @@ TCanvas::TCanvas(TFormSurface& surface) : surface_(surface) {}
 QRect TCanvas::Clip(const TRect& rect) const {
     const int left = std::max(rect.Left, 0);
     const int top = std::max(rect.Top, 0);
-    const int right = std::min(rect.Right, image_.width());
-    const int bottom = std::min(rect.Bottom, image_.height());
+    const int right = std::min(rect.Right, client_.width());
+    const int bottom = std::min(rect.Bottom, client_.height());
     if (left >= right || top >= bottom)
         return QRect();
     return QRect(left, top, right - left, bottom - top);
 }
 
+QRgb TCanvas::Pixel(int x, int y) const {
+    if (!extent_.contains(x, y))
+        return background_;
+    return image_.pixel(x - extent_.left(), y - extent_.top());
+}
+
+void TCanvas::Cover(const QRect& rect) {
+    const QRect covered = extent_ | rect;
+    if (covered == extent_)
+        return;
+    QImage grown(covered.size(), QImage::Format_RGB32);
+    grown.fill(background_);
+    const int offset_x = extent_.left() - covered.left();
+    const int offset_y = extent_.top() - covered.top();
+    for (int y = 0; y < image_.height(); ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(grown.scanLine(y + offset_y)) + offset_x, image_.constScanLine(y),
+                    size_t(image_.width()) * sizeof(QRgb));
+    image_ = std::move(grown);
+    extent_ = covered;
+}
+
+void TCanvas::Crop(const QRect& rect) {
+    const QRect kept = extent_ & rect;
+    if (kept == extent_)
+        return;
+    if (kept.isEmpty()) {
+        image_ = QImage();
+        extent_ = QRect();
+        return;
+    }
+    image_ = image_.copy(kept.translated(-extent_.topLeft()));
+    extent_ = kept;
+}
+
 void TCanvas::FillRect(const TRect& rect) {
-    const QRect clipped = Clip(rect);
+    QRect clipped = Clip(rect);
+    const QRgb colour = ToQColor(Brush->Color).rgb();
+    // Outside the extent the canvas has the form's colour already.
+    if (colour == background_)
+        clipped &= extent_;
+    else
+        Cover(clipped);
     if (clipped.isEmpty())
         return;
-    const std::vector<QRgb> row(size_t(clipped.width()), ToQColor(Brush->Color).rgb());
+    const std::vector<QRgb> row(size_t(clipped.width()), colour);
     QRect changed;
     for (int y = clipped.top(); y <= clipped.bottom(); ++y)
         WriteRun(clipped.left(), y, row.data(), clipped.width(), changed);
@@ -70,6 +116,7 @@ void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
     const QRect clipped = Clip(rect);
     if (clipped.isEmpty())
         return;
+    Cover(clipped);
     const QImage source = image.convertToFormat(QImage::Format_RGB32);
     const int left = clipped.left();
     const int top = clipped.top();
@@ -97,7 +144,7 @@ void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
 }
 
 void TCanvas::WriteRun(int x, int y, const QRgb* row, int count, QRect& changed) {
-    auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y - extent_.top())) + (x - extent_.left());
     int first = 0;
     while (first < count && line[first] == row[first])
         ++first;
@@ -111,15 +158,9 @@ void TCanvas::WriteRun(int x, int y, const QRgb* row, int count, QRect& changed)
 }
 
 void TCanvas::Resize(int width, int height, TColor background) {
-    if (width == image_.width() && height == image_.height())
-        return;
-    QImage resized(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    resized.fill(ToQColor(background));
-    const int rows = std::min(resized.height(), image_.height());
-    const int bytes = std::min(resized.width(), image_.width()) * int(sizeof(QRgb));
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(resized.scanLine(y), image_.constScanLine(y), size_t(bytes));
-    image_ = std::move(resized);
+    client_ = QSize(std::max(width, 0), std::max(height, 0));
+    background_ = ToQColor(background).rgb();
+    Crop(QRect(QPoint(0, 0), client_));
 }
 
 // ---- TForm ----

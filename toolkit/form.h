@@ -6,6 +6,7 @@
 #include "controls.h"
 
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
@@ -20,7 +21,11 @@ struct TBrush {
     TColor Color = clWhite;
 };
 
-// The drawing surface of a form's client area.
+// The drawing surface of a form's client area. It keeps only what was drawn
+// in colours other than the form's own: its image covers the smallest
+// rectangle that holds those drawings, and everywhere else the client area
+// shows the form's colour. A large window thus costs the canvas nothing
+// beyond what is drawn on it.
 class TCanvas {
 public:
     explicit TCanvas(TFormSurface& surface);
@@ -35,21 +40,37 @@ public:
     // pixels (no smoothing), clipped to the client area.
     void StretchDraw(const TRect& rect, const QImage& image);
 
-    // What the canvas holds, one pixel per client-area pixel.
+    // The pixel at (x, y) of the client area, as the window shows it.
+    QRgb Pixel(int x, int y) const;
+    // What the canvas holds: Image() is the part of the client area that
+    // Extent() names (empty while only the form's colour was drawn).
     const QImage& Image() const { return image_; }
-    // Grows or shrinks with the client area; new parts take `background`.
+    QRect Extent() const { return extent_; }
+    // The client area's new size and the form's colour; what was drawn
+    // outside the new size is dropped.
     void Resize(int width, int height, TColor background);
 
 private:
-    // `rect` (right/bottom exclusive) within the canvas; empty when nothing is left.
+    friend class TFormSurface;
+
+    // `rect` (right/bottom exclusive) within the client area; empty when
+    // nothing is left.
     QRect Clip(const TRect& rect) const;
-    // Writes `count` pixels of `row` at (x, y) and widens `changed` to the
-    // pixels that differ from what was there: only those are repainted, so a
-    // fill over pixels that already have its colour costs the window nothing.
+    // Makes the image cover `rect` too; new parts take the form's colour.
+    void Cover(const QRect& rect);
+    // Keeps the part of the image within `rect`.
+    void Crop(const QRect& rect);
+    // Writes `count` pixels of `row` at (x, y), client-area coordinates
+    // within the extent, and widens `changed` to the pixels that differ from
+    // what was there: only those are repainted, so a fill over pixels that
+    // already have its colour costs the window nothing.
     void WriteRun(int x, int y, const QRgb* row, int count, QRect& changed);
 
     TFormSurface& surface_;
+    QSize client_;
+    QRgb background_ = 0xffffffff;
     QImage image_;
+    QRect extent_;
 };
 
 // A form description names only the properties that differ from the
@@ -78,6 +99,7 @@ struct TControlDescription {
     TEllipsisPosition EllipsisPosition = epNone;
     QString Caption = {};
     QString Text = {};
+    int MaxLength = 0;  // an edit's most characters; 0: no limit
     // Memo lines or list items. No default member initializer: g++ 12 fails
     // on one of this type here; a description leaves it out under
     // GRIDLET_FORM_DESCRIPTION_BEGIN.
@@ -225,6 +247,7 @@ void TForm::Apply(TControl& control, const TControlDescription<Form>& row) {
     }
     case TControlKind::Edit: {
         auto& edit = static_cast<TEdit&>(control);
+        edit.SetMaxLength(row.MaxLength);
         edit.SetText(row.Text);
         edit.OnChange = bind(row.OnChange);
         break;

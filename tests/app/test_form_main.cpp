@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -63,7 +64,10 @@ QString WithLineBreaks(QString text) { return text.replace(QLatin1Char('|'), QLa
 
 // The whole client area as the window system shows it: labels, edit and
 // all, so the decoders see the preview with what surrounds it.
-GrayImage GrabWindow(TForm1& form) { return gridlet::test::gray_image(form.Widget()->grab().toImage()); }
+// `area`, when given, limits the grab to that part of the client area.
+GrayImage GrabWindow(TForm1& form, const QRect& area = QRect(QPoint(0, 0), QSize(-1, -1))) {
+    return gridlet::test::gray_image(form.Widget()->grab(area).toImage());
+}
 
 // The symbol the form should show for `text` at `level`, made independently.
 struct Expected {
@@ -102,17 +106,17 @@ QString Context(int line, const QString& text) {
 // nothing else dark from y 80 down, and the whole square above Memo1 and
 // inside the window.
 QString CheckPreview(TForm1& form, const Expected& expected) {
-    const QImage& canvas = form.Canvas->Image();
+    const TCanvas& canvas = *form.Canvas;
     const int m = ExpectedModuleSize(form, expected.width);
     const int side = m * expected.width;
     if (kPreviewTop + side > form.Memo1->Top() || kPreviewLeft + side > form.ClientWidth())
         return QStringLiteral("symbol of %1 px does not fit above Memo1").arg(side);
-    for (int y = kPreviewTop; y < canvas.height(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
+    for (int y = kPreviewTop; y < form.ClientHeight(); ++y) {
+        for (int x = 0; x < form.ClientWidth(); ++x) {
             const bool inside = x >= kPreviewLeft && x < kPreviewLeft + side && y < kPreviewTop + side;
             const bool dark = inside && gridlet::test::bitmap_module(expected.bitmap.data(), expected.width,
                                                                      (x - kPreviewLeft) / m, (y - kPreviewTop) / m);
-            const bool black = qGray(canvas.pixel(x, y)) < 128;
+            const bool black = qGray(canvas.Pixel(x, y)) < 128;
             if (black != dark)
                 return QStringLiteral("pixel (%1, %2) is %3 at %4 px a module")
                     .arg(x)
@@ -125,10 +129,9 @@ QString CheckPreview(TForm1& form, const Expected& expected) {
 }
 
 bool PreviewAreaIsWhite(TForm1& form) {
-    const QImage& canvas = form.Canvas->Image();
-    for (int y = kPreviewTop; y < canvas.height(); ++y)
-        for (int x = 0; x < canvas.width(); ++x)
-            if (canvas.pixel(x, y) != qRgb(255, 255, 255))
+    for (int y = kPreviewTop; y < form.ClientHeight(); ++y)
+        for (int x = 0; x < form.ClientWidth(); ++x)
+            if (form.Canvas->Pixel(x, y) != qRgb(255, 255, 255))
                 return false;
     return true;
 }
@@ -138,8 +141,8 @@ bool PreviewAreaIsWhite(TForm1& form) {
 enum class Decoders { Both, ZxingOnly };
 
 QString CheckDecodes(TForm1& form, const Expected& expected, const QString& typed,
-                     Decoders which = Decoders::Both) {
-    const GrayImage image = GrabWindow(form);
+                     Decoders which = Decoders::Both, const QRect& area = QRect(QPoint(0, 0), QSize(-1, -1))) {
+    const GrayImage image = GrabWindow(form, area);
     const std::string text = WithLineBreaks(typed).toStdString();
     for (const auto& decoder : gridlet::test::decoders) {
         if (which == Decoders::ZxingOnly && decoder.decode == gridlet::test::decode_zbar)
@@ -232,6 +235,8 @@ private slots:
     void DropDownShowsEveryLevelWhole();
     void LinkButtonOpensTheMakersAddress();
     void LongTextIsReportedAndEncodedWhole();
+    void HugePasteIsCutAtTheEditLimit();
+    void HugeWindowKeepsTheCanvasToThePreview();
 };
 
 void FormMainTest::StartsWithNothingEncoded() {
@@ -336,12 +341,12 @@ void FormMainTest::TypingAAtMedium() {
     const QString preview = CheckPreview(*form, expected);
     QVERIFY2(preview.isEmpty(), qPrintable(preview));
     // The finder pattern at six pixels a module: 10..51 across, 80..121 down.
-    const QImage& canvas = form->Canvas->Image();
-    QCOMPARE(canvas.pixel(10, 80), qRgb(0, 0, 0));
-    QCOMPARE(canvas.pixel(51, 121), qRgb(0, 0, 0));
-    QCOMPARE(canvas.pixel(52, 80), qRgb(255, 255, 255));
-    QCOMPARE(canvas.pixel(10, 122), qRgb(255, 255, 255));
-    QCOMPARE(canvas.pixel(9, 80), qRgb(255, 255, 255));
+    const TCanvas& canvas = *form->Canvas;
+    QCOMPARE(canvas.Pixel(10, 80), qRgb(0, 0, 0));
+    QCOMPARE(canvas.Pixel(51, 121), qRgb(0, 0, 0));
+    QCOMPARE(canvas.Pixel(52, 80), qRgb(255, 255, 255));
+    QCOMPARE(canvas.Pixel(10, 122), qRgb(255, 255, 255));
+    QCOMPARE(canvas.Pixel(9, 80), qRgb(255, 255, 255));
     const QString decoded = CheckDecodes(*form, expected, QStringLiteral("A"));
     QVERIFY2(decoded.isEmpty(), qPrintable(decoded));
 }
@@ -615,6 +620,83 @@ void FormMainTest::LongTextIsReportedAndEncodedWhole() {
     QCOMPARE(label.size(), 19 + 234 + 3);
     QCOMPARE(label, QStringLiteral("QR Text: '%1', 234 Bytes").arg(typed));
     const QString decoded = CheckDecodes(*form, Encode(typed, QR_LEVEL_M), typed);
+    QVERIFY2(decoded.isEmpty(), qPrintable(decoded));
+}
+
+// Regression: the edit box took any length, so a 10 MB paste stood in it
+// whole; every keystroke then took seconds and the blinking cursor kept a
+// core busy.
+void FormMainTest::HugePasteIsCutAtTheEditLimit() {
+    const struct {
+        int line;
+        int level;
+        QString pasted;
+        bool cut;
+    } rows[] = {
+        {__LINE__, QR_LEVEL_M, QString(10 * 1024 * 1024, QLatin1Char('g')), true},
+        {__LINE__, QR_LEVEL_M, Repeat("Grüße|", 3 * 1024 * 1024), true},
+        // The most characters any symbol holds still fit whole.
+        {__LINE__, QR_LEVEL_L, Repeat("0123456789", QR_MAX_INPUT_BYTES), false},
+    };
+    for (const auto& row : rows) {
+        const QString context = Context(row.line, row.pasted);
+        auto form = OpenForm();
+        form->ComboBox1->SetItemIndex(row.level);
+        QLineEdit* edit = EditWidget(*form);
+        QApplication::clipboard()->setText(row.pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        const QString held = form->Edit1->Text();
+        QVERIFY2(held == row.pasted.left(held.size()), qPrintable(context));
+        if (!row.cut) {
+            QVERIFY2(held == row.pasted, qPrintable(context));
+            const Expected expected = Encode(row.pasted, row.level);
+            QVERIFY2(form->Label2->Caption() == Label2For(expected.width, row.level), qPrintable(context));
+            const QString decoded = CheckDecodes(*form, expected, row.pasted, Decoders::ZxingOnly);
+            QVERIFY2(decoded.isEmpty(), qPrintable(context + QStringLiteral(": ") + decoded));
+            continue;
+        }
+        // Cut at once to a length that no symbol holds, and said so.
+        QVERIFY2(held.size() > QR_MAX_INPUT_BYTES && held.size() < 2 * QR_MAX_INPUT_BYTES,
+                 qPrintable(context + QStringLiteral(": %1 characters held").arg(held.size())));
+        QVERIFY2(form->Memo2->Visible(), qPrintable(context));
+        const QStringList said = {
+            QStringLiteral("(C Data)"),
+            QStringLiteral("(Text cut to %1 characters: the most the edit box holds)").arg(held.size())};
+        QVERIFY2(MemoLines(*form->Memo1) == said, qPrintable(context + QStringLiteral(": ") + form->Memo1->Text()));
+        QVERIFY2(form->Label1->Caption() ==
+                     QStringLiteral("QR Text: '%1', %2 Bytes").arg(held).arg(held.toUtf8().size()),
+                 qPrintable(context));
+        // More typed is left out too; taking a character back ends the note.
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QVERIFY2(form->Edit1->Text() == held, qPrintable(context));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY2(form->Memo1->Text() == QStringLiteral("(C Data)"), qPrintable(context));
+    }
+}
+
+// Regression: the canvas was as large as the window, so a window of
+// 20000 x 20000 pixels held 1.6 GB for it though only the preview is drawn.
+void FormMainTest::HugeWindowKeepsTheCanvasToThePreview() {
+    auto form = OpenForm();
+    form->SetClientSize(5000, 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(QSize(form->ClientWidth(), form->ClientHeight()), QSize(5000, 5000));
+    const QString typed = Repeat("gridlet", 2953);  // version 40 at L
+    form->ComboBox1->SetItemIndex(QR_LEVEL_L);
+    TypeText(*form, typed);
+    const Expected expected = Encode(typed, QR_LEVEL_L);
+    QCOMPARE(expected.width, 177);
+    QCOMPARE(ExpectedModuleSize(*form, expected.width), 6);
+    // The preview area reaches from the form's corner to the far edges of
+    // the largest symbol at six pixels a module.
+    const QSize preview(kPreviewLeft + 6 * 177, kPreviewTop + 6 * 177);
+    const QSize held = form->Canvas->Image().size();
+    QVERIFY2(held.width() <= preview.width() && held.height() <= preview.height(),
+             qPrintable(QStringLiteral("the canvas holds %1 x %2 pixels").arg(held.width()).arg(held.height())));
+    const QString drawn = CheckPreview(*form, expected);
+    QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+    const QString decoded =
+        CheckDecodes(*form, expected, typed, Decoders::Both, QRect(QPoint(0, 0), preview + QSize(40, 40)));
     QVERIFY2(decoded.isEmpty(), qPrintable(decoded));
 }
 

@@ -2,6 +2,7 @@
 // from code, exactly one for each change the user makes, anchors that keep
 // their distances, and a canvas that keeps what was drawn.
 #include "application.h"
+#include "display_probe.h"
 #include "form.h"
 #include "shell.h"
 
@@ -126,6 +127,7 @@ private slots:
     void CanvasFillsLeftTopInclusiveRightBottomExclusive();
     void CanvasStretchDrawsWholeBlocks();
     void CanvasSurvivesResizeAndHideShow();
+    void CanvasKeepsOnlyWhatIsDrawn();
     void TabMovesOnFromAMemo();
     void HandlerExceptionIsShownAndTheFormCarriesOn();
     void ShowExceptionUsesTheStandardBox();
@@ -252,20 +254,20 @@ void ToolkitTest::CanvasFillsLeftTopInclusiveRightBottomExclusive() {
     form.Show();
     form.Canvas->Brush->Color = clBlack;
     form.Canvas->FillRect({20, 90, 23, 92});
-    const QImage& image = form.Canvas->Image();
+    const TCanvas& canvas = *form.Canvas;
     const QRgb black = qRgb(0, 0, 0);
     const QRgb white = qRgb(255, 255, 255);
-    QCOMPARE(image.pixel(20, 90), black);
-    QCOMPARE(image.pixel(22, 91), black);
-    QCOMPARE(image.pixel(23, 91), white);
-    QCOMPARE(image.pixel(22, 92), white);
-    QCOMPARE(image.pixel(19, 90), white);
-    QCOMPARE(image.pixel(20, 89), white);
+    QCOMPARE(canvas.Pixel(20, 90), black);
+    QCOMPARE(canvas.Pixel(22, 91), black);
+    QCOMPARE(canvas.Pixel(23, 91), white);
+    QCOMPARE(canvas.Pixel(22, 92), white);
+    QCOMPARE(canvas.Pixel(19, 90), white);
+    QCOMPARE(canvas.Pixel(20, 89), white);
     // Past the edges is clipped, not a fault.
     form.Canvas->FillRect({-5, -5, 1000, 3});
-    QCOMPARE(image.pixel(0, 0), black);
-    QCOMPARE(image.pixel(299, 2), black);
-    QCOMPARE(image.pixel(299, 3), white);
+    QCOMPARE(canvas.Pixel(0, 0), black);
+    QCOMPARE(canvas.Pixel(299, 2), black);
+    QCOMPARE(canvas.Pixel(299, 3), white);
     // What the window shows is the canvas.
     QCOMPARE(Pixel(form, 21, 91), black);
     QCOMPARE(Pixel(form, 24, 91), white);
@@ -316,7 +318,7 @@ void ToolkitTest::CanvasStretchDrawsWholeBlocks() {
                 const bool dark = inside && rows[row / draw.block][column / draw.block] == '#';
                 const bool black = qGray(shown.pixel(x, y)) < 128;
                 QVERIFY2(black == dark, qPrintable(context + QStringLiteral(": pixel (%1, %2)").arg(x).arg(y)));
-                QVERIFY2(shown.pixel(x, y) == form.Canvas->Image().pixel(x, y), qPrintable(context));
+                QVERIFY2(shown.pixel(x, y) == form.Canvas->Pixel(x, y), qPrintable(context));
             }
         }
     }
@@ -340,6 +342,81 @@ void ToolkitTest::CanvasSurvivesResizeAndHideShow() {
     form.SetClientSize(300, 200);
     QCoreApplication::processEvents();
     QCOMPARE(Pixel(form, 59, 109), qRgb(0, 0, 0));
+}
+
+// Regression: the canvas was as large as the client area, so a window of
+// 20000 x 20000 pixels took 1.6 GB for it though little was ever drawn.
+void ToolkitTest::CanvasKeepsOnlyWhatIsDrawn() {
+    TTestForm form(nullptr);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    form.SetClientSize(4000, 3000);
+    QCoreApplication::processEvents();
+    QCOMPARE(QSize(form.ClientWidth(), form.ClientHeight()), QSize(4000, 3000));
+    TCanvas& canvas = *form.Canvas;
+    // The form's own colour over everything costs nothing.
+    canvas.Brush->Color = clWhite;
+    canvas.FillRect({0, 0, 4000, 3000});
+    QVERIFY(canvas.Image().isNull());
+    // Drawings take the rectangle that holds them, and no more.
+    canvas.Brush->Color = clBlack;
+    canvas.FillRect({3000, 2000, 3010, 2004});
+    QCOMPARE(canvas.Image().size(), QSize(10, 4));
+    QImage dots(2, 1, QImage::Format_RGB32);
+    dots.setPixel(0, 0, qRgb(0, 0, 255));
+    dots.setPixel(1, 0, qRgb(255, 255, 255));
+    canvas.StretchDraw({2996, 2002, 3000, 2006}, dots);
+    QCOMPARE(canvas.Extent(), QRect(2996, 2000, 14, 6));
+    QCOMPARE(canvas.Image().size(), QSize(14, 6));
+    // The window shows the drawings in place and the form's colour around
+    // them; the canvas answers the same for every pixel.
+    // x from 2993, y from 1999; '#' black, 'b' blue, '.' white.
+    const char* const rows[] = {
+        "..........",
+        ".......###",
+        ".......###",
+        "...bb..###",
+        "...bb..###",
+        "...bb.....",
+        "...bb.....",
+    };
+    const auto check = [&](const char* const* expected, int row_count, int line) {
+        QCoreApplication::processEvents();
+        const QImage shown = form.Widget()->grab(QRect(2993, 1999, 10, row_count)).toImage();
+        for (int y = 0; y < row_count; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const char c = expected[y][x];
+                const QRgb want = c == '#' ? qRgb(0, 0, 0) : c == 'b' ? qRgb(0, 0, 255) : qRgb(255, 255, 255);
+                const QString context = QStringLiteral("line %1, pixel (%2, %3)").arg(line).arg(2993 + x).arg(1999 + y);
+                QVERIFY2((shown.pixel(x, y) & 0xffffff) == (want & 0xffffff), qPrintable(context));
+                QVERIFY2(canvas.Pixel(2993 + x, 1999 + y) == want, qPrintable(context));
+            }
+        }
+    };
+    check(rows, 7, __LINE__);
+    if (QTest::currentTestFailed())
+        return;
+    // A smaller window drops what falls outside it; growing again brings
+    // back the form's colour there, not the old drawing.
+    form.SetClientSize(3001, 2003);
+    QCoreApplication::processEvents();
+    QCOMPARE(canvas.Extent(), QRect(2996, 2000, 5, 3));
+    form.SetClientSize(4000, 3000);
+    const char* const cropped[] = {
+        "..........",
+        ".......#..",
+        ".......#..",
+        "...bb..#..",
+        "..........",
+    };
+    check(cropped, 5, __LINE__);
+    if (QTest::currentTestFailed())
+        return;
+    // Only the form's colour left: the drawing goes, the image stays small.
+    canvas.Brush->Color = clWhite;
+    canvas.FillRect({0, 0, 4000, 3000});
+    QCOMPARE(canvas.Pixel(3000, 2001), qRgb(255, 255, 255));
+    QVERIFY(canvas.Image().width() <= 14 && canvas.Image().height() <= 6);
 }
 
 // Regression: Tab in a memo typed a tab character into it, so the tab order
