@@ -478,6 +478,8 @@ std::string bytes_count(std::size_t count) { return std::to_string(count) + (cou
 
 std::string pixels(int count) { return std::to_string(count) + (count == 1 ? " pixel" : " pixels"); }
 
+std::string modules(int count) { return std::to_string(count) + (count == 1 ? " module" : " modules"); }
+
 // The scale at which `symbol` goes into the frame: -s exactly, or the
 // largest that keeps a quiet zone of -m modules (by default 4, else as
 // many as there is room for, down to 2). Fails when not even that fits,
@@ -501,8 +503,8 @@ int frame_scale(const Options& options, const Symbol& symbol) {
                   "the symbol (version " + std::to_string(symbol.version) + ", " + std::to_string(symbol.width) +
                       " modules) does not fit a " + std::to_string(frame.width) + " x " +
                       std::to_string(frame.height) + " frame at " + pixels(at) +
-                      " per module with a quiet zone of " + std::to_string(least) +
-                      " modules; the smallest frame that holds it so is " + std::to_string(side) + " x " +
+                      " per module with a quiet zone of " + modules(least) +
+                      "; the smallest frame that holds it so is " + std::to_string(side) + " x " +
                       std::to_string(side)};
 }
 
@@ -553,10 +555,10 @@ std::string verbose_lines(const Options& options, const Symbol& symbol, const La
                " per module centred in it from pixel (" +
                std::to_string(frame_offset(layout.frame_width, symbol.width * layout.scale)) + ", " +
                std::to_string(frame_offset(layout.frame_height, symbol.width * layout.scale)) +
-               "), a quiet zone of at least " + std::to_string(layout.margin) + " modules";
+               "), a quiet zone of at least " + modules(layout.margin);
     else
         out += std::to_string(side) + " x " + std::to_string(side) + " pixels: " + pixels(layout.scale) +
-               " per module, a quiet zone of " + std::to_string(layout.margin) + " modules";
+               " per module, a quiet zone of " + modules(layout.margin);
     out += layout.invert ? ", inverted\n" : "\n";
     return out;
 }

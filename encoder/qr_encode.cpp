@@ -131,6 +131,10 @@ void qr_pack_bitmap(const uint8_t *matrix, uint8_t *bitmap) {
     }
 }
 
+static_assert(QR_SEGMENT_NUMERIC == QR_MODE_NUMERIC && QR_SEGMENT_ALNUM == QR_MODE_ALNUM &&
+                  QR_SEGMENT_BYTE == QR_MODE_BYTE && QR_SEGMENT_KANJI == QR_MODE_KANJI,
+              "qr_last_segments reports the mode codes as they are");
+
 // The segment list of the last symbol made on this thread, for
 // qr_last_segments: copied from the search's arrays once a version is
 // chosen, since the next search overwrites those.

@@ -30,11 +30,12 @@ extern "C" {
  * a longer text is refused before it is analysed. */
 #define QR_MAX_INPUT_BYTES 7089
 
-/* Segment modes, as qr_last_segments reports them. */
-#define QR_MODE_NUMERIC 0
-#define QR_MODE_ALNUM 1
-#define QR_MODE_BYTE 2
-#define QR_MODE_KANJI 3
+/* Segment modes, as qr_last_segments reports them: numeric, alphanumeric,
+ * byte and Kanji data. */
+#define QR_SEGMENT_NUMERIC 0
+#define QR_SEGMENT_ALNUM 1
+#define QR_SEGMENT_BYTE 2
+#define QR_SEGMENT_KANJI 3
 
 /* The ECI designator for UTF-8 (ISO/IEC 18004 extended channel
  * interpretation); QR_ECI_NONE writes no ECI header. */
@@ -86,7 +87,7 @@ int qr_last_mask(void);
 
 /* The segments of the symbol made by the last call of this thread that
  * returned a width (qr_encode or qr_encode_with_options), in the order of
- * the data: the mode (QR_MODE_*) of segment i in modes[i] and its length in
+ * the data: the mode (QR_SEGMENT_*) of segment i in modes[i] and its length in
  * bytes of the text in lengths[i] (a Kanji character is two bytes). Writes
  * the first `capacity` segments at most (none when either array is null)
  * and returns how many there are: 1 to QR_MAX_INPUT_BYTES, or 0 before the

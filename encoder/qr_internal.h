@@ -24,7 +24,12 @@ extern "C" {
  * for the longest text that can fit a symbol. */
 #define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
 
-/* ---- Segment modes: QR_MODE_* in qr_encode.h ---------------------------- */
+/* ---- Segment modes ------------------------------------------------------ */
+
+#define QR_MODE_NUMERIC 0
+#define QR_MODE_ALNUM 1
+#define QR_MODE_BYTE 2
+#define QR_MODE_KANJI 3
 
 /* ---- Module matrix cells: cell (x, y) is byte QR_MAX_MODULES * x + y ---- */
 
@@ -152,6 +157,25 @@ void qr_merge_bytes(int group, int32_t *lengths, uint8_t *modes);
  * and qr_bit_count of the last group tried. */
 int qr_find_version(int version, const uint8_t *text, int length,
                     int32_t *lengths, uint8_t *modes, uint8_t *bit_stream);
+
+/* ---- The smallest segmentation (qr_optimal.cpp) ------------------------- */
+
+/* 1 while qr_encode_smallest or qr_measure_smallest runs: the version
+ * search (qr_find_version, qr_encode_source) then cuts the text with
+ * qr_segment_smallest in place of the classification and the merge passes.
+ * 0 at thread start and after each of those calls. */
+extern QR_THREAD_LOCAL int32_t qr_smallest;
+
+/* Cuts `text` (`length` bytes, 1 to QR_MAX_INPUT_BYTES) into the segment
+ * list whose stream is shortest with the count widths of version group
+ * `group` (0-2): numeric, alphanumeric and byte segments, and Kanji segments
+ * over pairs that pass qr_is_kanji unless qr_no_kanji. Writes `lengths` and
+ * `modes` (QR_MAX_SEGMENTS entries) in the form qr_write_segments reads and
+ * sets qr_segment_count. Returns the stream's bits, ECI header not counted,
+ * or -1 (no segments) for a `length` out of range or a list longer than
+ * QR_MAX_SEGMENTS. */
+int qr_segment_smallest(const uint8_t *text, int length, int group, int32_t *lengths,
+                        uint8_t *modes);
 
 /* ---- Packing (qr_encode.cpp) -------------------------------------------- */
 

@@ -19,7 +19,7 @@ std::optional<int> level_from_name(std::string_view name) {
 
 const char* segment_mode_name(int mode) {
     static const char* const names[] = {"numeric", "alphanumeric", "byte", "kanji"};
-    return mode >= QR_MODE_NUMERIC && mode <= QR_MODE_KANJI ? names[mode] : "?";
+    return mode >= QR_SEGMENT_NUMERIC && mode <= QR_SEGMENT_KANJI ? names[mode] : "?";
 }
 
 Symbol encode_symbol(const EncoderInput& input, int level, int version) {
@@ -34,7 +34,7 @@ Symbol encode_symbol(const EncoderInput& input, int level, int version) {
         std::vector<int> modes(static_cast<std::size_t>(count)), lengths(static_cast<std::size_t>(count));
         qr_last_segments(modes.data(), lengths.data(), count);
         for (int i = 0; i < count; ++i)
-            symbol.segments.push_back({modes[i], modes[i] == QR_MODE_KANJI ? lengths[i] / 2 : lengths[i]});
+            symbol.segments.push_back({modes[i], modes[i] == QR_SEGMENT_KANJI ? lengths[i] / 2 : lengths[i]});
     }
     return symbol;
 }

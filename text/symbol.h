@@ -32,11 +32,11 @@ const char* level_name(int level);
 // anything but one of the four letters.
 std::optional<int> level_from_name(std::string_view name);
 
-// One segment of a symbol's data: its mode (QR_MODE_*) and the characters
+// One segment of a symbol's data: its mode (QR_SEGMENT_*) and the characters
 // it holds as its count indicator counts them (digits, alphanumeric
 // characters, bytes, or Kanji characters of two bytes each).
 struct Segment {
-    int mode = QR_MODE_BYTE;
+    int mode = QR_SEGMENT_BYTE;
     int characters = 0;
 };
 

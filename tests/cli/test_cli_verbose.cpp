@@ -55,7 +55,7 @@ TEST(CliVerbose, SaysWhatWasChosenAndWhatTheOutputIs) {
          "utf8 output of 29 x 29 pixels: 1 pixel per module, a quiet zone of 4 modules"},
         {__LINE__, {"--no-eci", "-t", "xbm", "-s", "2", "-m", "1", "--invert"}, "Gr\xc3\xbc\xc3\x9f" "e",
          "7 bytes as UTF-8 without ECI; segments: byte 7",
-         "xbm output of 46 x 46 pixels: 2 pixels per module, a quiet zone of 1 modules, inverted"},
+         "xbm output of 46 x 46 pixels: 2 pixels per module, a quiet zone of 1 module, inverted"},
         {__LINE__, {"--raw"}, "\x93\xfa\x96\x7b", "4 bytes as raw bytes (--raw); segments: kanji 2",
          "c output of 21 x 21 pixels: 1 pixel per module, a quiet zone of 0 modules"},
         {__LINE__, {"-t", "c-pages", "--frame", "128x64", "--invert"}, "Hi",

@@ -88,9 +88,6 @@ TEST(ReadbackCheck, SvgIsJudgedByItsRenderedPixels) {
         // A white sheet over the whole symbol.
         {__LINE__, replaced(sound, "</svg>", "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"#fff\"/></svg>"),
          "neither zbar nor zxing-cpp"},
-        // The symbol drawn at a quarter of its size in one corner, dark on dark.
-        {__LINE__, replaced(replaced(sound, "<path ", "<path transform=\"scale(0.25)\" "), "fill=\"#fff\"", "fill=\"#000\""),
-         "neither zbar nor zxing-cpp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));

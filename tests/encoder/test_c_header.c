@@ -23,7 +23,7 @@ _Static_assert(QR_LEVEL_L == 0 && QR_LEVEL_M == 1 && QR_LEVEL_Q == 2 && QR_LEVEL
 _Static_assert(QR_MIN_VERSION == 1 && QR_MAX_VERSION == 40, "versions 1 to 40");
 _Static_assert(QR_ECI_NONE < 0 && QR_ECI_UTF8 == 26, "ECI designators");
 _Static_assert(QR_MAX_INPUT_BYTES == 7089, "7089 digits fill version 40-L");
-_Static_assert(QR_MODE_NUMERIC == 0 && QR_MODE_ALNUM == 1 && QR_MODE_BYTE == 2 && QR_MODE_KANJI == 3,
+_Static_assert(QR_SEGMENT_NUMERIC == 0 && QR_SEGMENT_ALNUM == 1 && QR_SEGMENT_BYTE == 2 && QR_SEGMENT_KANJI == 3,
                "segment modes are the mode codes");
 
 int main(void) {

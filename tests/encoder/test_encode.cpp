@@ -327,18 +327,18 @@ std::vector<std::pair<int, int>> segments_in_symbol(const std::vector<uint8_t> &
     std::vector<std::pair<int, int>> segments;
     for (;;) {
         const int indicator = take(4);
-        const int mode = indicator == 1 ? QR_MODE_NUMERIC : indicator == 2 ? QR_MODE_ALNUM
-                       : indicator == 4 ? QR_MODE_BYTE : indicator == 8 ? QR_MODE_KANJI : -1;
+        const int mode = indicator == 1 ? QR_SEGMENT_NUMERIC : indicator == 2 ? QR_SEGMENT_ALNUM
+                       : indicator == 4 ? QR_SEGMENT_BYTE : indicator == 8 ? QR_SEGMENT_KANJI : -1;
         if (mode < 0) {
             return segments;
         }
         static const int count_bits[4] = {10, 9, 8, 8};  // versions 1 to 9
         const int count = take(count_bits[mode]);
-        const int data_bits = mode == QR_MODE_NUMERIC ? count / 3 * 10 + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0)
-                            : mode == QR_MODE_ALNUM ? count / 2 * 11 + count % 2 * 6
-                            : mode == QR_MODE_BYTE ? 8 * count : 13 * count;
+        const int data_bits = mode == QR_SEGMENT_NUMERIC ? count / 3 * 10 + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0)
+                            : mode == QR_SEGMENT_ALNUM ? count / 2 * 11 + count % 2 * 6
+                            : mode == QR_SEGMENT_BYTE ? 8 * count : 13 * count;
         take(data_bits);
-        segments.push_back({mode, mode == QR_MODE_KANJI ? 2 * count : count});
+        segments.push_back({mode, mode == QR_SEGMENT_KANJI ? 2 * count : count});
     }
 }
 
@@ -358,13 +358,13 @@ TEST(Encode, LastSegmentsAreTheSegmentsInTheSymbol) {
         std::string text;
         std::vector<std::pair<int, int>> segments;
     } cases[] = {
-        {__LINE__, "01234567", {{QR_MODE_NUMERIC, 8}}},
+        {__LINE__, "01234567", {{QR_SEGMENT_NUMERIC, 8}}},
         {__LINE__, "HELLO WORLD 0123456789012345678901234567890123456789",
-         {{QR_MODE_ALNUM, 12}, {QR_MODE_NUMERIC, 40}}},
-        {__LINE__, "https://example.com/a?b=1", {{QR_MODE_BYTE, 25}}},
-        {__LINE__, "\x93\xfa\x96\x7b\x8c\xea", {{QR_MODE_KANJI, 6}}},
+         {{QR_SEGMENT_ALNUM, 12}, {QR_SEGMENT_NUMERIC, 40}}},
+        {__LINE__, "https://example.com/a?b=1", {{QR_SEGMENT_BYTE, 25}}},
+        {__LINE__, "\x93\xfa\x96\x7b\x8c\xea", {{QR_SEGMENT_KANJI, 6}}},
         {__LINE__, "abc\x93\xfa\x96\x7b\x8c\xea\x93\xfa\x96\x7b\x8c\xea" "0123456789012345678901234",
-         {{QR_MODE_BYTE, 3}, {QR_MODE_KANJI, 12}, {QR_MODE_NUMERIC, 25}}},
+         {{QR_SEGMENT_BYTE, 3}, {QR_SEGMENT_KANJI, 12}, {QR_SEGMENT_NUMERIC, 25}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
@@ -388,7 +388,7 @@ TEST(Encode, LastSegmentsKeepTheLastSymbolsList) {
     // At most `capacity` entries are written; the count is the whole list's.
     int modes[2] = {-7, -7}, lengths[2] = {-7, -7};
     EXPECT_EQ(qr_last_segments(modes, lengths, 1), 2);
-    EXPECT_EQ(modes[0], QR_MODE_ALNUM);
+    EXPECT_EQ(modes[0], QR_SEGMENT_ALNUM);
     EXPECT_EQ(lengths[0], 12);
     EXPECT_EQ(modes[1], -7);
     EXPECT_EQ(lengths[1], -7);
