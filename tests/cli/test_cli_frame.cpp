@@ -47,24 +47,25 @@ TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {
         int width, height;  // the frame
         int scale;          // the pixels per module it must pick
         int left, top;      // the symbol's first pixel
+        int quiet;          // the least quiet zone it must keep, in modules
     } cases[] = {
         // 64 / (21 + 2 x 4) = 2; (128 - 42) / 2 = 43, (64 - 42) / 2 = 11.
-        {__LINE__, "c-pages", {"--frame", "128x64", "--invert"}, "Hi", 128, 64, 2, 43, 11},
-        {__LINE__, "c-pages", {"--frame", "128x64"}, url, 128, 64, 1, 49, 17},
+        {__LINE__, "c-pages", {"--frame", "128x64", "--invert"}, "Hi", 128, 64, 2, 43, 11, 4},
+        {__LINE__, "c-pages", {"--frame", "128x64"}, url, 128, 64, 1, 49, 17, 4},
         // An odd remainder: 11 spare rows, 5 above and 6 below.
-        {__LINE__, "c-pages", {"--frame", "128x32", "--invert"}, "Hi", 128, 32, 1, 53, 5},
-        {__LINE__, "c-rows", {"--frame", "64x48"}, url, 64, 48, 1, 17, 9},
+        {__LINE__, "c-pages", {"--frame", "128x32", "--invert"}, "Hi", 128, 32, 1, 53, 5, 4},
+        {__LINE__, "c-rows", {"--frame", "64x48"}, url, 64, 48, 1, 17, 9, 4},
         // 128 / 37 = 3: 87 pixels, 209 spare across (104 left), 41 down (20 above).
-        {__LINE__, "xbm", {"--frame", "296x128", "--invert"}, url, 296, 128, 3, 104, 20},
-        {__LINE__, "c", {"--frame", "296x128"}, url, 296, 128, 3, 104, 20},
+        {__LINE__, "xbm", {"--frame", "296x128", "--invert"}, url, 296, 128, 3, 104, 20, 4},
+        {__LINE__, "c", {"--frame", "296x128"}, url, 296, 128, 3, 104, 20, 4},
         // -s is taken as it is, even where more would fit.
-        {__LINE__, "png", {"--frame", "296x128", "-s", "2"}, url, 296, 128, 2, 119, 35},
-        {__LINE__, "svg", {"--frame", "200x120"}, "Hi", 200, 120, 4, 58, 18},
-        {__LINE__, "utf8", {"--frame", "40x30"}, "Hi", 40, 30, 1, 9, 4},
+        {__LINE__, "png", {"--frame", "296x128", "-s", "2"}, url, 296, 128, 2, 119, 35, 4},
+        {__LINE__, "svg", {"--frame", "200x120"}, "Hi", 200, 120, 4, 58, 18, 4},
+        {__LINE__, "utf8", {"--frame", "40x30"}, "Hi", 40, 30, 1, 9, 4, 4},
         // Too small for 4 modules of quiet zone: as many as fit, here 2.
-        {__LINE__, "c-rows", {"--frame", "25x26"}, "Hi", 25, 26, 1, 2, 2},
+        {__LINE__, "c-rows", {"--frame", "25x26"}, "Hi", 25, 26, 1, 2, 2, 2},
         // -m 6: 64 / (21 + 12) = 1, though 4 would allow 2.
-        {__LINE__, "c-pages", {"--frame", "64x64", "-m", "6"}, "Hi", 64, 64, 1, 21, 21},
+        {__LINE__, "c-pages", {"--frame", "64x64", "-m", "6"}, "Hi", 64, 64, 1, 21, 21, 6},
     };
     const std::string dir = gridlet::test::make_temp_dir();
     for (const auto& c : cases) {
@@ -93,6 +94,11 @@ TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {
                 wrong += frame->at(x, y) != (dark != inverted);
             }
         EXPECT_EQ(wrong, 0) << "pixels off the expected frame";
+        EXPECT_GE(std::min({c.left, c.top, c.width - c.left - side, c.height - c.top - side}), c.quiet * c.scale);
+        // A scale larger by one would not keep that quiet zone.
+        if (std::find(c.options.begin(), c.options.end(), "-s") == c.options.end()) {
+            EXPECT_GT((symbol.width + 2 * c.quiet) * (c.scale + 1), std::min(c.width, c.height));
+        }
 
         // The whole frame as it is seen, with nothing added around it.
         const int zoom = (4 + c.scale - 1) / c.scale;
