@@ -11,6 +11,10 @@
 
 namespace gridlet::cli {
 
+// Empty when zbar and librsvg, which a check opens when it first needs
+// them, are there; else why not, in one sentence.
+std::string missing_check_library();
+
 // 8-bit grey pixels, row-major, 0 black, 255 white.
 struct Picture {
     int width = 0;

@@ -128,6 +128,8 @@ std::string bytes_count(std::size_t count) { return std::to_string(count) + (cou
 }  // namespace
 
 std::string check_output(const CheckRequest& request) {
+    const std::string missing = missing_check_library();
+    if (!missing.empty()) return "nothing was checked: " + missing;
     const std::optional<Seen> view = seen(request);
     if (!view) return "the output could not be read back in its own layout";
     const Picture picture = as_looked_at(*view, request.pixels_per_module, view->surround);
