@@ -120,6 +120,9 @@ std::string usage_text() {
         "      --no-eci          never write an ECI header\n"
         "      --raw             encode the input bytes exactly as they are, in the\n"
         "                        encoder's own modes (default: the input is UTF-8 text)\n"
+        "      --smallest        cut the data into the segments that give the smallest\n"
+        "                        symbol, which may fit where the default does not\n"
+        "                        (default: the window's segmentation, bit for bit)\n"
         "      --check           draw the output as it will be seen and fail unless\n"
         "                        zbar and zxing-cpp both read back the input: the C\n"
         "                        layouts as a display draws them (set bits dark on a\n"
@@ -158,6 +161,7 @@ struct Options {
     std::string name = "qr";
     bool no_eci = false;
     bool raw = false;
+    bool smallest = false;
     bool check = false;
     bool verbose = false;
     std::optional<Frame> frame;
@@ -210,7 +214,7 @@ std::string option_problem(int code, const char* short_options, std::string_view
     return "unknown option '--" + std::string(name) + "'";
 }
 
-enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_check, opt_frame, opt_verbose };
+enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_smallest, opt_check, opt_frame, opt_verbose };
 
 constexpr char short_options[] = ":r:l:v:t:o:s:m:hV";
 constexpr option long_options[] = {
@@ -225,6 +229,7 @@ constexpr option long_options[] = {
     {"name", required_argument, nullptr, opt_name},
     {"no-eci", no_argument, nullptr, opt_no_eci},
     {"raw", no_argument, nullptr, opt_raw},
+    {"smallest", no_argument, nullptr, opt_smallest},
     {"check", no_argument, nullptr, opt_check},
     {"frame", required_argument, nullptr, opt_frame},
     {"verbose", no_argument, nullptr, opt_verbose},
@@ -289,6 +294,7 @@ void apply_option(Options& options, int code, const char* value_or_null) {
             break;
         case opt_no_eci: options.no_eci = true; break;
         case opt_raw: options.raw = true; break;
+        case opt_smallest: options.smallest = true; break;
         case opt_check: options.check = true; break;
         case opt_frame:
             options.frame = parse_frame(value);
@@ -383,8 +389,8 @@ struct Prepared {
 };
 
 Prepared prepare(const Options& options, std::string_view bytes) {
-    if (options.raw) return {true, prepare_raw(bytes), 0};
-    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci);
+    if (options.raw) return {true, prepare_raw(bytes, options.smallest), 0};
+    TextConversion conversion = prepare_text(bytes, options.level, !options.no_eci, options.smallest);
     return {conversion.ok, std::move(conversion.input), conversion.error_offset};
 }
 

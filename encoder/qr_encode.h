@@ -75,6 +75,21 @@ int qr_encode_with_options(int level, int version, const char *text,
 int qr_measure(int level, int version, const char *text, int length,
                int no_kanji, int eci);
 
+/* qr_encode_with_options and qr_measure with the smallest segmentation in
+ * place of the fixed one: for every version group tried, the text is cut
+ * into the numeric, alphanumeric, byte and (unless `no_kanji`) Kanji
+ * segments whose data bit stream, ECI header included, is the shortest of
+ * all ways to cut it. So the version found is the smallest that any
+ * segmentation of the text reaches, which may be smaller than
+ * qr_encode_with_options finds, and some texts that it refuses fit. The
+ * arguments, results and failures are those of the two calls above; the
+ * symbol holds the same bytes, but its bits may differ from theirs even at
+ * the same version. */
+int qr_encode_smallest(int level, int version, const char *text, int length,
+                       int no_kanji, int eci, unsigned char *bitmap);
+int qr_measure_smallest(int level, int version, const char *text, int length,
+                        int no_kanji, int eci);
+
 /* 1 when the bytes `first` and `second` (each 0 to 255) form a Shift JIS
  * double-byte code that the encoder puts into Kanji mode (0x8140-0x9FFC or
  * 0xE040-0xEBBF with a second byte of 0x40 or above), else 0: the encoder's
@@ -86,12 +101,13 @@ int qr_is_kanji_pair(int first, int second);
 int qr_last_mask(void);
 
 /* The segments of the symbol made by the last call of this thread that
- * returned a width (qr_encode or qr_encode_with_options), in the order of
- * the data: the mode (QR_SEGMENT_*) of segment i in modes[i] and its length in
- * bytes of the text in lengths[i] (a Kanji character is two bytes). Writes
- * the first `capacity` segments at most (none when either array is null)
- * and returns how many there are: 1 to QR_MAX_INPUT_BYTES, or 0 before the
- * first such call. Calls that fail or only measure leave it alone. */
+ * returned a width (qr_encode, qr_encode_with_options, qr_encode_smallest),
+ * in the order of the data: the mode (QR_SEGMENT_*) of segment i in
+ * modes[i] and its length in bytes of the text in lengths[i] (a Kanji
+ * character is two bytes). Writes the first `capacity` segments at most
+ * (none when either array is null) and returns how many there are: 1 to
+ * QR_MAX_INPUT_BYTES, or 0 before the first such call. Calls that fail or
+ * only measure leave it alone. */
 int qr_last_segments(int *modes, int *lengths, int capacity);
 
 #ifdef __cplusplus

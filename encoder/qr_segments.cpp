@@ -244,16 +244,30 @@ void qr_merge_bytes(int group, int32_t *lengths, uint8_t *modes) {
     qr_segment_count = front;  // back = end: the list is all at the front
 }
 
-int qr_encode_source(const uint8_t *text, int length, int group,
-                     int32_t *lengths, uint8_t *modes, uint8_t *bit_stream) {
+// The segment list of `text` for `group`: the classification and the two
+// merge passes, or the smallest segmentation while qr_smallest is set.
+// Returns 0, with no segments, for a text too long for the segment arrays
+// (or empty), which holds no symbol.
+static int qr_cut_segments(const uint8_t *text, int length, int group, int32_t *lengths,
+                           uint8_t *modes) {
+    if (qr_smallest != 0) {
+        return qr_segment_smallest(text, length, group, lengths, modes) >= 0 ? 1 : 0;
+    }
     qr_classify(text, length, lengths, modes);
     if (qr_segment_count == 0) {
-        // A text too long for the segment arrays (or empty) holds no symbol.
-        qr_bit_count = -1;
         return 0;
     }
     qr_merge_alnum(group, lengths, modes);
     qr_merge_bytes(group, lengths, modes);
+    return 1;
+}
+
+int qr_encode_source(const uint8_t *text, int length, int group,
+                     int32_t *lengths, uint8_t *modes, uint8_t *bit_stream) {
+    if (qr_cut_segments(text, length, group, lengths, modes) == 0) {
+        qr_bit_count = -1;
+        return 0;
+    }
     return qr_write_segments(text, group, lengths, modes, bit_stream);
 }
 
@@ -271,9 +285,10 @@ int qr_find_version(int version, const uint8_t *text, int length,
     int start_group = version >= 27 ? 2 : version >= 10 ? 1 : 0;
     for (int group = start_group; group <= 2; group++) {
         if (group < 2) {
-            qr_classify(text, length, lengths, modes);
-            qr_merge_alnum(group, lengths, modes);
-            qr_merge_bytes(group, lengths, modes);
+            if (qr_cut_segments(text, length, group, lengths, modes) == 0) {
+                qr_bit_count = -1;
+                continue;
+            }
             int bits = qr_list_bits(group, lengths, modes);
             int codewords_needed = (bits + 7) / 8;
             for (int v = first_version[group]; v <= last_version[group]; v++) {

@@ -359,7 +359,7 @@ std::string svg_text(const Raster& modules, int pixels_per_module) {
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            std::to_string(static_cast<long>(modules.width) * pixels_per_module) + "\" height=\"" +
            std::to_string(static_cast<long>(modules.height) * pixels_per_module) + "\" viewBox=\"0 0 " + w +
-           " " + h + "\" shape-rendering=\"crispEdges\">\n";
+           " " + h + "\" stroke=\"none\" shape-rendering=\"crispEdges\">\n";
     out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n";
     out += "<path fill=\"#000\" d=\"";
     // One rectangle per horizontal run of ink modules.

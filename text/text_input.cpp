@@ -8,7 +8,7 @@
 
 namespace gridlet {
 
-TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
+TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci, bool smallest) {
     TextConversion conversion;
     const Utf8Fault fault = find_utf8_fault(utf8);
     if (fault.problem != Utf8Problem::none) {
@@ -17,6 +17,7 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
         return conversion;
     }
     conversion.ok = true;
+    conversion.input.smallest = smallest;
     if (is_ascii(utf8)) {
         conversion.input.bytes.assign(utf8);
         return conversion;
@@ -27,6 +28,7 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     as_utf8.no_kanji = true;
     as_utf8.eci = allow_eci ? QR_ECI_UTF8 : QR_ECI_NONE;
     as_utf8.form = TextForm::utf8;
+    as_utf8.smallest = smallest;
 
     std::optional<std::string> shift_jis;
     if (utf8.size() <= QR_MAX_INPUT_BYTES * 2) {  // longer never fits, in either form
@@ -37,6 +39,7 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
         EncoderInput as_shift_jis;
         as_shift_jis.bytes = std::move(*shift_jis);
         as_shift_jis.form = TextForm::shift_jis;
+        as_shift_jis.smallest = smallest;
         // The choice between the two forms needs no symbol built.
         const int shift_jis_width = measure_input(as_shift_jis, level, 0);
         const int utf8_width = measure_input(as_utf8, level, 0);
@@ -52,9 +55,10 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci) {
     return conversion;
 }
 
-EncoderInput prepare_raw(std::string_view bytes) {
+EncoderInput prepare_raw(std::string_view bytes, bool smallest) {
     EncoderInput input;
     input.bytes.assign(bytes);
+    input.smallest = smallest;
     return input;
 }
 
@@ -66,15 +70,16 @@ int encode_input(const EncoderInput& input, int level, int version, unsigned cha
         if (bitmap != nullptr) std::memset(bitmap, 0, QR_BITMAP_BYTES);
         return -1;
     }
-    return qr_encode_with_options(level, version, input.bytes.data(),
-                                  static_cast<int>(input.bytes.size()),
-                                  input.no_kanji ? 1 : 0, input.eci, bitmap);
+    const auto encode = input.smallest ? qr_encode_smallest : qr_encode_with_options;
+    return encode(level, version, input.bytes.data(), static_cast<int>(input.bytes.size()),
+                  input.no_kanji ? 1 : 0, input.eci, bitmap);
 }
 
 int measure_input(const EncoderInput& input, int level, int version) {
     if (input.bytes.empty() || input.bytes.size() > QR_MAX_INPUT_BYTES) return -1;
-    return qr_measure(level, version, input.bytes.data(), static_cast<int>(input.bytes.size()),
-                      input.no_kanji ? 1 : 0, input.eci);
+    const auto measure = input.smallest ? qr_measure_smallest : qr_measure;
+    return measure(level, version, input.bytes.data(), static_cast<int>(input.bytes.size()),
+                   input.no_kanji ? 1 : 0, input.eci);
 }
 
 }  // namespace gridlet

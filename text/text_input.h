@@ -23,6 +23,10 @@ struct EncoderInput {
     bool no_kanji = false;   // keep byte pairs out of Kanji mode
     int eci = QR_ECI_NONE;   // ECI designator written first, or QR_ECI_NONE
     TextForm form = TextForm::bytes;
+    // The encoder's smallest segmentation (qr_encode_smallest) in place of
+    // its fixed one (qr_encode_with_options, the window's): the same bytes,
+    // never a larger symbol, but other modules.
+    bool smallest = false;
 };
 
 struct TextConversion {
@@ -65,22 +69,29 @@ struct TextConversion {
 // `error_offset` the offset of the first byte of the first ill-formed
 // sequence.
 //
+// With `smallest` the input asks for the encoder's smallest segmentation
+// (EncoderInput::smallest), and the two forms are compared by their sizes
+// under it.
+//
 // Uses the encoder's version search, so it is no more re-entrant than the
 // encoder; it leaves what qr_last_mask reports alone.
-TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci = true);
+TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci = true, bool smallest = false);
 
 // Bytes given to the encoder exactly as they are, with its automatic modes
-// (every pair that passes its Kanji test goes into Kanji mode).
-EncoderInput prepare_raw(std::string_view bytes);
+// (every pair that passes its Kanji test may go into Kanji mode), and with
+// its smallest segmentation when `smallest`.
+EncoderInput prepare_raw(std::string_view bytes, bool smallest = false);
 
-// qr_encode_with_options for `input`, its length passed explicitly so that
+// qr_encode_with_options (qr_encode_smallest when input.smallest) for
+// `input`, its length passed explicitly so that
 // 0x00 bytes are encoded; returns the width or -1 like qr_encode. Empty bytes
 // and more bytes than QR_MAX_INPUT_BYTES give -1 without calling the encoder
 // (the bitmap, when not null, is cleared as the encoder would clear it).
 int encode_input(const EncoderInput& input, int level, int version, unsigned char* bitmap);
 
 // The width that encode_input would return, by the encoder's version search
-// alone (qr_measure): no symbol built, no bitmap written.
+// alone (qr_measure or qr_measure_smallest): no symbol built, no bitmap
+// written.
 int measure_input(const EncoderInput& input, int level, int version);
 
 }  // namespace gridlet

@@ -56,6 +56,8 @@ TEST(CliVerbose, SaysWhatWasChosenAndWhatTheOutputIs) {
         {__LINE__, {"--no-eci", "-t", "xbm", "-s", "2", "-m", "1", "--invert"}, "Gr\xc3\xbc\xc3\x9f" "e",
          "7 bytes as UTF-8 without ECI; segments: byte 7",
          "xbm output of 46 x 46 pixels: 2 pixels per module, a quiet zone of 1 module, inverted"},
+        {__LINE__, {"--smallest", "-l", "H", "-v", "1"}, "A1111111B", "9 bytes as plain bytes; segments: alphanumeric 9",
+         "c output of 21 x 21 pixels: 1 pixel per module, a quiet zone of 0 modules"},
         {__LINE__, {"--raw"}, "\x93\xfa\x96\x7b", "4 bytes as raw bytes (--raw); segments: kanji 2",
          "c output of 21 x 21 pixels: 1 pixel per module, a quiet zone of 0 modules"},
         {__LINE__, {"-t", "c-pages", "--frame", "128x64", "--invert"}, "Hi",
@@ -81,8 +83,9 @@ TEST(CliVerbose, SaysWhatWasChosenAndWhatTheOutputIs) {
         for (std::size_t i = 0; i + 1 < c.options.size(); ++i)
             if (c.options[i] == "-l") level = *gridlet::level_from_name(c.options[i + 1]);
         const bool no_eci = c.options.front() == "--no-eci";
-        const gridlet::EncoderInput input =
-            raw ? gridlet::prepare_raw(c.text) : gridlet::prepare_text(c.text, level, !no_eci).input;
+        const bool smallest = c.options.front() == "--smallest";
+        const gridlet::EncoderInput input = raw ? gridlet::prepare_raw(c.text, smallest)
+                                                : gridlet::prepare_text(c.text, level, !no_eci, smallest).input;
         const gridlet::Symbol symbol = gridlet::encode_symbol(input, level, 0);
         ASSERT_TRUE(symbol.ok());
         EXPECT_EQ(lines[0], "gridlet-cli: version " + std::to_string(symbol.version) + " (" +

@@ -12,6 +12,9 @@ static int (*const encode)(int, int, const char *, int, unsigned char *) = qr_en
 static int (*const encode_with_options)(int, int, const char *, int, int, int,
                                         unsigned char *) = qr_encode_with_options;
 static int (*const measure)(int, int, const char *, int, int, int) = qr_measure;
+static int (*const encode_smallest)(int, int, const char *, int, int, int,
+                                    unsigned char *) = qr_encode_smallest;
+static int (*const measure_smallest)(int, int, const char *, int, int, int) = qr_measure_smallest;
 static int (*const last_mask)(void) = qr_last_mask;
 static int (*const is_kanji_pair)(int, int) = qr_is_kanji_pair;
 static int (*const last_segments)(int *, int *, int) = qr_last_segments;
@@ -30,8 +33,10 @@ int main(void) {
     int width = encode(QR_LEVEL_M, 0, "HELLO", 0, bitmap);
     int width_utf8 = encode_with_options(QR_LEVEL_L, 0, "HELLO", 5, 1, QR_ECI_UTF8, bitmap);
     int measured = measure(QR_LEVEL_M, 0, "HELLO", 0, 0, QR_ECI_NONE);
+    int smallest = encode_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE, bitmap) +
+                   measure_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE);
     int kanji = is_kanji_pair(0x93, 0xFA);
     int modes[4], lengths[4];
     int segments = last_segments(modes, lengths, 4);
-    return (width + width_utf8 + measured + last_mask() + kanji + segments) == 0 && bitmap[0] == 0 ? 1 : 0;
+    return (width + width_utf8 + measured + smallest + last_mask() + kanji + segments) == 0 && bitmap[0] == 0 ? 1 : 0;
 }

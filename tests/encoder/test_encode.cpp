@@ -373,6 +373,13 @@ TEST(Encode, LastSegmentsAreTheSegmentsInTheSymbol) {
         EXPECT_EQ(last_segments(), c.segments);
         EXPECT_EQ(segments_in_symbol(read_codewords(bitmap)), c.segments);
     }
+    // The smallest segmentation keeps this text in one alphanumeric segment,
+    // which version 1-H holds where the default's numeric run in the middle
+    // does not fit, and the list follows.
+    ASSERT_EQ(qr_encode_smallest(QR_LEVEL_H, 1, "A1111111B", 0, 0, QR_ECI_NONE, bitmap), 21);
+    const std::vector<std::pair<int, int>> one_alphanumeric = {{QR_SEGMENT_ALNUM, 9}};
+    EXPECT_EQ(last_segments(), one_alphanumeric);
+    EXPECT_EQ(segments_in_symbol(read_codewords(bitmap)), one_alphanumeric);
 }
 
 TEST(Encode, LastSegmentsKeepTheLastSymbolsList) {

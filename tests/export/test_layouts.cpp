@@ -146,7 +146,7 @@ TEST(Layouts, SvgIsOnePathOfRuns) {
     EXPECT_EQ(gridlet::svg_text(raster, 8),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"24\" viewBox=\"0 0 4 3\" "
-              "shape-rendering=\"crispEdges\">\n"
+              "stroke=\"none\" shape-rendering=\"crispEdges\">\n"
               "<rect width=\"4\" height=\"3\" fill=\"#fff\"/>\n"
               "<path fill=\"#000\" d=\"M0 0h2v1h-2zM3 0h1v1h-1zM1 2h3v1h-3z\"/>\n"
               "</svg>\n");

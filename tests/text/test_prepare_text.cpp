@@ -163,6 +163,42 @@ TEST(EncodeInput, GuardsEmptyAndOverlongInputAndClearsTheBitmap) {
     }
 }
 
+// With `smallest`, every form asks for the encoder's smallest segmentation,
+// and the input is measured and encoded with it: the same form as without,
+// a symbol no larger, and for the texts that mix modes a smaller one.
+TEST(PrepareText, SmallestCarriesTheEncodersSmallestSegmentation) {
+    struct Case {
+        int line;
+        std::string text;
+        int level;
+        int width;     // with the smallest segmentation
+        int fixed;     // without
+    };
+    const Case cases[] = {
+        {__LINE__, "A1111111B", QR_LEVEL_H, 21, 25},                   // ASCII
+        {__LINE__, "A\xc3\xa9HELLO1111111ABCB", QR_LEVEL_L, 21, 25},  // UTF-8 behind its ECI header
+        {__LINE__, "\xc3\x84" "A1111111B", QR_LEVEL_Q, 21, 25},
+        {__LINE__, "東京タワー", QR_LEVEL_M, 21, 21},  // Shift JIS: one Kanji segment either way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line);
+        const TextConversion fixed = prepare_text(c.text, c.level);
+        const TextConversion smallest = prepare_text(c.text, c.level, true, true);
+        ASSERT_TRUE(fixed.ok && smallest.ok);
+        EXPECT_FALSE(fixed.input.smallest);
+        EXPECT_TRUE(smallest.input.smallest);
+        EXPECT_EQ(smallest.input.form, fixed.input.form);
+        EXPECT_EQ(smallest.input.bytes, fixed.input.bytes);
+        unsigned char bitmap[QR_BITMAP_BYTES];
+        EXPECT_EQ(measure_input(fixed.input, c.level, 0), c.fixed);
+        EXPECT_EQ(encode_input(fixed.input, c.level, 0, bitmap), c.fixed);
+        EXPECT_EQ(measure_input(smallest.input, c.level, 0), c.width);
+        EXPECT_EQ(encode_input(smallest.input, c.level, 0, bitmap), c.width);
+    }
+    EXPECT_TRUE(prepare_raw("A1111111B", true).smallest);
+    EXPECT_FALSE(prepare_raw("A1111111B").smallest);
+}
+
 // Zero bytes inside the text count: the length goes to the encoder explicitly.
 TEST(EncodeInput, EncodesBytesAfterAZeroByte) {
     unsigned char bitmap[QR_BITMAP_BYTES];

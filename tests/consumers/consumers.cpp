@@ -1,0 +1,468 @@
+#include "consumers.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <utility>
+
+#include "cli_runner.h"
+
+namespace gridlet::test {
+namespace {
+
+// ---- screens ---------------------------------------------------------------
+
+// The light and dark of what a screen shows for a set bit, for a clear bit,
+// and for the rest of the screen around the drawing.
+struct Screen {
+    const char* name;
+    uint8_t set;
+    uint8_t clear;
+    uint8_t around;
+};
+constexpr Screen screens[] = {
+    {"paper", 0, 255, 255},
+    {"oled", 255, 0, 0},
+    {"epaper", 255, 0, 255},
+};
+
+// Pixels of screen around the drawing, and how much a camera enlarges the
+// screen's pixels (both decoders miss symbols at one pixel per module).
+constexpr int screen_border = 8;
+constexpr int camera_zoom = 3;
+
+GrayImage zoomed(const GrayImage& image, int factor) {
+    GrayImage out;
+    out.width = image.width * factor;
+    out.height = image.height * factor;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
+                image.pixels[static_cast<std::size_t>(y / factor) * image.width + x / factor];
+    return out;
+}
+
+// A screen of `width` x `height` drawn pixels plus the border, each pixel
+// given by `pixel(x, y)` for the drawn area: 1 set, 0 clear, -1 untouched
+// (shows `around`).
+template <typename Pixel>
+GrayImage show(const Screen& screen, int width, int height, Pixel pixel) {
+    GrayImage image;
+    image.width = width + 2 * screen_border;
+    image.height = height + 2 * screen_border;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, screen.around);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int value = pixel(x, y);
+            if (value < 0) continue;
+            image.pixels[static_cast<std::size_t>(y + screen_border) * image.width + x + screen_border] =
+                value ? screen.set : screen.clear;
+        }
+    return zoomed(image, camera_zoom);
+}
+
+Seen failed(std::string why) { return Seen{std::nullopt, std::move(why)}; }
+
+std::optional<CArray> array_of(const Output& output, Seen& seen) {
+    auto array = parse_c_array(output.contents);
+    if (!array) seen = failed("no C array with width and height macros in the output");
+    return array;
+}
+
+std::string check_size(const CArray& array, std::size_t expected) {
+    if (array.bytes.size() == expected) return "";
+    return "the array holds " + std::to_string(array.bytes.size()) + " bytes; the drawing reads " +
+           std::to_string(expected);
+}
+
+// ---- the drawing libraries, each as its documented drawing loop ---------------
+
+// drawBitmap(x, y, bitmap, w, h, color): rows padded to whole bytes, the most
+// significant bit leftmost; a set bit is drawn in `color`, a clear bit left
+// as the screen is.
+Seen adafruit_gfx(const Output& output, const Screen& screen) {
+    Seen seen;
+    auto array = array_of(output, seen);
+    if (!array) return seen;
+    const int byte_width = (array->width + 7) / 8;
+    if (auto why = check_size(*array, static_cast<std::size_t>(byte_width) * array->height); !why.empty())
+        return failed(why);
+    seen.picture = show(screen, array->width, array->height, [&](int i, int j) {
+        return array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & (128 >> (i & 7)) ? 1 : -1;
+    });
+    return seen;
+}
+
+// drawXBMP(x, y, w, h, bitmap): X BitMap rows padded to whole bytes, the
+// least significant bit leftmost; set bits in the draw colour. Clear bits are
+// left as the screen was cleared (a solid bitmap mode draws them in the
+// background colour, which on a cleared screen is the same).
+Seen u8g2(const Output& output, const Screen& screen) {
+    Seen seen;
+    auto array = array_of(output, seen);
+    if (!array) return seen;
+    const int byte_width = (array->width + 7) / 8;
+    if (auto why = check_size(*array, static_cast<std::size_t>(byte_width) * array->height); !why.empty())
+        return failed(why);
+    seen.picture = show(screen, array->width, array->height, [&](int i, int j) {
+        return array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & (1 << (i & 7)) ? 1 : -1;
+    });
+    return seen;
+}
+
+// A panel's own memory written with the bytes as they are, through a window
+// of whole bytes: rows, the most significant bit leftmost, every bit shown,
+// the padding bits at the end of each row too (e-paper controllers take
+// images this way).
+Seen panel_buffer(const Output& output, const Screen& screen) {
+    Seen seen;
+    auto array = array_of(output, seen);
+    if (!array) return seen;
+    const int byte_width = (array->width + 7) / 8;
+    if (auto why = check_size(*array, static_cast<std::size_t>(byte_width) * array->height); !why.empty())
+        return failed(why);
+    seen.picture = show(screen, byte_width * 8, array->height, [&](int i, int j) {
+        return array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & (128 >> (i & 7)) ? 1 : 0;
+    });
+    return seen;
+}
+
+// An SSD1306 or SH1106 frame buffer: a byte per column of eight rows (a page),
+// least significant bit on top, pages from the top. The array's pages are
+// copied into the controller's RAM one page down and eight columns in, as a
+// program copies a picture into its frame buffer; the controller lights each
+// set bit of its RAM, and the rest of its RAM is clear.
+Seen ssd1306(const Output& output, const Screen& screen) {
+    Seen seen;
+    auto array = array_of(output, seen);
+    if (!array) return seen;
+    const int pages = (array->height + 7) / 8;
+    if (auto why = check_size(*array, static_cast<std::size_t>(pages) * array->width); !why.empty())
+        return failed(why);
+    const int columns = array->width + 2 * screen_border;
+    const int ram_pages = pages + 2 * screen_border / 8;
+    std::vector<unsigned char> ram(static_cast<std::size_t>(columns) * ram_pages, 0);
+    for (int page = 0; page < pages; ++page)
+        std::memcpy(&ram[static_cast<std::size_t>(page + screen_border / 8) * columns + screen_border],
+                    &array->bytes[static_cast<std::size_t>(page) * array->width],
+                    static_cast<std::size_t>(array->width));
+    GrayImage image;
+    image.width = columns;
+    image.height = ram_pages * 8;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < columns; ++x)
+            image.pixels[static_cast<std::size_t>(y) * columns + x] =
+                (ram[static_cast<std::size_t>(y / 8) * columns + x] >> (y % 8)) & 1 ? screen.set : screen.clear;
+    seen.picture = zoomed(image, camera_zoom);
+    return seen;
+}
+
+// MicroPython's own framebuf module (the WebAssembly port under Node.js): the
+// bytes as a FrameBuffer of `format`, blitted into a larger, clear
+// MONO_VLSB frame (the format of the SSD1306 driver), every pixel of which is
+// read back with pixel().
+Seen framebuf(const Output& output, const Screen& screen, const char* format) {
+    Seen seen;
+    auto array = array_of(output, seen);
+    if (!array) return seen;
+    const std::string node = find_on_path({"node", "nodejs"});
+    const std::string micropython = GRIDLET_MICROPYTHON_MJS;
+    if (node.empty()) return failed("node is not installed: run scripts/install-deps test");
+    if (::access(micropython.c_str(), R_OK) != 0)
+        return failed(micropython + " is missing: run scripts/install-deps test");
+    std::string data;
+    for (unsigned char byte : array->bytes) data += std::to_string(byte) + ",";
+    std::ostringstream script;
+    script << "import framebuf\n"
+           << "W, H = " << array->width << ", " << array->height << "\n"
+           << "image = framebuf.FrameBuffer(bytearray([" << data << "]), W, H, framebuf." << format << ")\n"
+           << "B = " << screen_border << "\n"
+           << "FW, FH = W + 2 * B, H + 2 * B\n"
+           << "frame = framebuf.FrameBuffer(bytearray(FW * ((FH + 7) // 8)), FW, FH, framebuf.MONO_VLSB)\n"
+           << "frame.fill(0)\n"
+           << "frame.blit(image, B, B)\n"
+           << "for y in range(FH):\n"
+           << "    print(''.join('1' if frame.pixel(x, y) else '0' for x in range(FW)))\n";
+    const std::string script_path = output.dir + "/draw.py";
+    write_file(script_path, script.str());
+    const CliRun run = run_program(node, {micropython, script_path});
+    if (run.exit_code != 0) return failed("MicroPython failed: " + run.err + run.out);
+    std::vector<std::string> rows;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    const int width = array->width + 2 * screen_border, height = array->height + 2 * screen_border;
+    if (static_cast<int>(rows.size()) != height) return failed("MicroPython printed " + run.out);
+    for (const auto& row : rows)
+        if (static_cast<int>(row.size()) != width) return failed("MicroPython printed a row " + row);
+    GrayImage image;
+    image.width = width;
+    image.height = height;
+    for (const auto& row : rows)
+        for (char c : row) image.pixels.push_back(c == '1' ? screen.set : screen.clear);
+    seen.picture = zoomed(image, camera_zoom);
+    return seen;
+}
+
+// ---- renderers of SVG and PNG ----------------------------------------------
+
+Seen picture_from(const std::string& png, const std::string& who) {
+    auto image = read_png_gray(png);
+    if (!image) return failed(who + " wrote no readable PNG");
+    return Seen{image, ""};
+}
+
+Seen rsvg_convert(const Output& output, const std::string&) {
+    const std::string tool = find_on_path({"rsvg-convert"});
+    if (tool.empty()) return failed("rsvg-convert is not installed: run scripts/install-deps test");
+    const std::string png = output.dir + "/rsvg.png";
+    const CliRun run = run_program(tool, {"-o", png, output.path});
+    if (run.exit_code != 0) return failed("rsvg-convert failed: " + run.err);
+    return picture_from(png, "rsvg-convert");
+}
+
+// Debian's ImageMagick binary by its own name first, so that the test runs
+// ImageMagick itself whatever else is called `convert` on PATH.
+Seen imagemagick(const Output& output, const std::string&) {
+    const std::string tool = find_on_path({"convert-im6.q16", "convert"});
+    if (tool.empty()) return failed("ImageMagick is not installed: run scripts/install-deps test");
+    const std::string png = output.dir + "/imagemagick.png";
+    const CliRun run = run_program(tool, {output.path, png});
+    if (run.exit_code != 0) return failed("convert failed: " + run.err);
+    return picture_from(png, "ImageMagick");
+}
+
+// Headless Chromium's screenshot of a page that shows the file as an image
+// at its own size on a white page, with a border of page around it.
+Seen chromium(const Output& output, const std::string&) {
+    const std::string tool = find_on_path({"chromium", "chromium-browser"});
+    if (tool.empty()) return failed("chromium is not installed: run scripts/install-deps test");
+    int width = 0, height = 0;
+    if (output.layout == "svg") {
+        std::smatch match;
+        static const std::regex size(R"re(<svg[^>]* width="(\d+)" height="(\d+)")re");
+        if (!std::regex_search(output.contents, match, size)) return failed("the SVG has no width and height");
+        width = std::stoi(match[1]);
+        height = std::stoi(match[2]);
+    } else {
+        auto image = read_png_gray(output.path);
+        if (!image) return failed("the PNG does not read");
+        width = image->width;
+        height = image->height;
+    }
+    const int margin = 16;
+    const std::string page = output.dir + "/page.html";
+    write_file(page, "<!DOCTYPE html><html><body style=\"margin:" + std::to_string(margin) +
+                         "px;background:#fff\"><img style=\"display:block\" src=\"file://" + output.path +
+                         "\"></body></html>\n");
+    const std::string png = output.dir + "/chromium.png";
+    std::vector<std::string> args = {"--headless", "--disable-gpu", "--hide-scrollbars",
+                                     "--force-device-scale-factor=1", "--user-data-dir=" + output.dir + "/profile",
+                                     "--screenshot=" + png,
+                                     "--window-size=" + std::to_string(width + 2 * margin) + "," +
+                                         std::to_string(height + 2 * margin),
+                                     "file://" + page};
+    if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");  // Chromium refuses root otherwise
+    const CliRun run = run_program(tool, args);
+    if (run.exit_code != 0) return failed("chromium failed: " + run.err);
+    return picture_from(png, "Chromium");
+}
+
+// ---- builds for microcontrollers ---------------------------------------------
+
+// A source file that includes the output and uses its array, so that the
+// compiler keeps it.
+std::string unit_source(const CArray& array, const std::string& header, const std::string& function) {
+    return "#include \"" + header + "\"\nconst unsigned char *" + function + "(void);\nconst unsigned char *" +
+           function + "(void) { return " + array.name + "; }\n";
+}
+
+std::string header_for(const Output& output) {
+    const std::string header = output.dir + "/symbol.h";
+    write_file(header, output.contents);
+    return header;
+}
+
+const std::vector<std::string> strict = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-Os"};
+
+// avr-gcc for an ATmega328P, -Wall -Wextra -Werror: the array's section in
+// the object (avr-objdump -t) must be `expect`, and its size the array's.
+Seen avr_gcc(const Output& output, const std::string& expect) {
+    const std::string gcc = find_on_path({"avr-gcc"}), objdump = find_on_path({"avr-objdump"});
+    if (gcc.empty() || objdump.empty()) return failed("gcc-avr is not installed: run scripts/install-deps test");
+    auto array = parse_c_array(output.contents);
+    if (!array) return failed("no C array in the output");
+    write_file(output.dir + "/unit.c", unit_source(*array, header_for(output), "symbol_data"));
+    std::vector<std::string> args = {"-mmcu=atmega328p", "-c", output.dir + "/unit.c", "-o", output.dir + "/unit.o"};
+    args.insert(args.end(), strict.begin(), strict.end());
+    const CliRun compiled = run_program(gcc, args);
+    if (compiled.exit_code != 0) return failed("avr-gcc failed: " + compiled.err);
+    const CliRun table = run_program(objdump, {"-t", output.dir + "/unit.o"});
+    // e.g. "00000000 l     O .rodata	0000003f qr"
+    const std::regex entry(R"((\S+)\s+([0-9a-f]+)\s+)" + array->name + "$");
+    std::istringstream lines(table.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, entry)) continue;
+        const std::string section = match[1];
+        const unsigned long size = std::stoul(match[2], nullptr, 16);
+        if (section != expect) return failed(array->name + " is in " + section + ", not in " + expect);
+        if (size != array->bytes.size())
+            return failed(array->name + " has " + std::to_string(size) + " bytes in the object");
+        return Seen{};
+    }
+    return failed("avr-objdump lists no " + array->name + ":\n" + table.out);
+}
+
+// arm-none-eabi-gcc for a Cortex-M4, -Wall -Wextra -Werror: two source files
+// include the output and are linked into one program; the program must hold
+// `expect` copies of the array (arm-none-eabi-nm), each of the array's size.
+Seen arm_gcc(const Output& output, const std::string& expect) {
+    const std::string gcc = find_on_path({"arm-none-eabi-gcc"}), nm = find_on_path({"arm-none-eabi-nm"});
+    if (gcc.empty() || nm.empty()) return failed("gcc-arm-none-eabi is not installed: run scripts/install-deps test");
+    auto array = parse_c_array(output.contents);
+    if (!array) return failed("no C array in the output");
+    const std::string header = header_for(output);
+    write_file(output.dir + "/first.c", unit_source(*array, header, "first_data"));
+    write_file(output.dir + "/second.c",
+               unit_source(*array, header, "second_data") +
+                   "const unsigned char *first_data(void);\n"
+                   "int main(void) { return first_data()[0] + second_data()[0]; }\n");
+    std::vector<std::string> args = {"-mcpu=cortex-m4", "-mthumb", "--specs=nosys.specs",
+                                     output.dir + "/first.c", output.dir + "/second.c",
+                                     "-o", output.dir + "/program.elf"};
+    args.insert(args.end(), strict.begin(), strict.end());
+    const CliRun built = run_program(gcc, args);
+    if (built.exit_code != 0) return failed("arm-none-eabi-gcc failed: " + built.err);
+    const CliRun symbols = run_program(nm, {"-S", output.dir + "/program.elf"});
+    // e.g. "0000a1b4 0000003f r qr"
+    const std::regex entry(R"(^[0-9a-f]+ ([0-9a-f]+) [a-zA-Z] )" + array->name + "$");
+    int copies = 0;
+    std::istringstream lines(symbols.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, entry)) continue;
+        ++copies;
+        if (std::stoul(match[1], nullptr, 16) != array->bytes.size())
+            return failed("a copy of " + array->name + " has the wrong size: " + line);
+    }
+    if (std::to_string(copies) != expect)
+        return failed("the program holds " + std::to_string(copies) + " copies of " + array->name + ", not " +
+                      expect + ":\n" + symbols.out);
+    return Seen{};
+}
+
+// ---- the registry -------------------------------------------------------------
+
+using Drawing = Seen (*)(const Output&, const Screen&);
+struct Library {
+    const char* name;
+    Drawing draw;
+};
+Seen framebuf_hlsb(const Output& o, const Screen& s) { return framebuf(o, s, "MONO_HLSB"); }
+Seen framebuf_vlsb(const Output& o, const Screen& s) { return framebuf(o, s, "MONO_VLSB"); }
+Seen framebuf_hmsb(const Output& o, const Screen& s) { return framebuf(o, s, "MONO_HMSB"); }
+constexpr Library libraries[] = {
+    {"adafruit-gfx", adafruit_gfx},   {"u8g2", u8g2}, {"panel-buffer", panel_buffer},
+    {"ssd1306", ssd1306},             {"framebuf-MONO_HLSB", framebuf_hlsb},
+    {"framebuf-MONO_VLSB", framebuf_vlsb}, {"framebuf-MONO_HMSB", framebuf_hmsb},
+};
+
+struct Tool {
+    const char* name;
+    bool draws;
+    Seen (*consume)(const Output&, const std::string&);
+};
+constexpr Tool tools[] = {
+    {"rsvg-convert", true, rsvg_convert}, {"imagemagick", true, imagemagick}, {"chromium", true, chromium},
+    {"avr-gcc", false, avr_gcc},          {"arm-none-eabi-gcc", false, arm_gcc},
+};
+
+// The drawing consumers take their screen as a parameter, which a plain
+// function pointer cannot hold: one trampoline per library and screen.
+template <int L, int S>
+Seen drawn(const Output& output, const std::string&) {
+    return libraries[L].draw(output, screens[S]);
+}
+template <int L, int... S>
+constexpr auto screen_row(std::integer_sequence<int, S...>) {
+    return std::array<Seen (*)(const Output&, const std::string&), sizeof...(S)>{drawn<L, S>...};
+}
+template <int... L>
+constexpr auto drawing_table(std::integer_sequence<int, L...>) {
+    return std::array{screen_row<L>(std::make_integer_sequence<int, std::size(screens)>())...};
+}
+constexpr auto drawings = drawing_table(std::make_integer_sequence<int, std::size(libraries)>());
+
+}  // namespace
+
+std::optional<Consumer> find_consumer(std::string_view name) {
+    for (const Tool& tool : tools)
+        if (name == tool.name) return Consumer{tool.name, tool.draws, tool.consume};
+    for (std::size_t l = 0; l < std::size(libraries); ++l)
+        for (std::size_t s = 0; s < std::size(screens); ++s)
+            if (name == std::string(libraries[l].name) + "/" + screens[s].name)
+                return Consumer{std::string(name), true, drawings[l][s]};
+    return std::nullopt;
+}
+
+std::optional<CArray> parse_c_array(const std::string& text) {
+    static const std::regex declaration(R"(unsigned char\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{([^}]*)\})");
+    static const std::regex width(R"(#define\s+\w+_(?:WIDTH|width)\s+(\d+))");
+    static const std::regex height(R"(#define\s+\w+_(?:HEIGHT|height)\s+(\d+))");
+    std::smatch d, w, h;
+    if (!std::regex_search(text, d, declaration) || !std::regex_search(text, w, width) ||
+        !std::regex_search(text, h, height))
+        return std::nullopt;
+    CArray array;
+    array.name = d[1];
+    array.width = std::stoi(w[1]);
+    array.height = std::stoi(h[1]);
+    const std::string values = d[2];
+    static const std::regex value(R"(0x([0-9a-fA-F]{1,2})\b)");
+    for (auto it = std::sregex_iterator(values.begin(), values.end(), value); it != std::sregex_iterator(); ++it)
+        array.bytes.push_back(static_cast<unsigned char>(std::stoul((*it)[1], nullptr, 16)));
+    return array;
+}
+
+std::optional<GrayImage> read_png_gray(const std::string& path) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+    png.format = PNG_FORMAT_GA;
+    std::vector<uint8_t> ga(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, ga.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    GrayImage image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const int grey = ga[2 * i], alpha = ga[2 * i + 1];
+        image.pixels[i] = static_cast<uint8_t>((grey * alpha + 255 * (255 - alpha)) / 255);
+    }
+    return image;
+}
+
+std::string find_on_path(const std::vector<std::string>& names) {
+    const char* path = std::getenv("PATH");
+    for (const auto& name : names) {
+        std::istringstream dirs(path ? path : "/usr/bin:/bin");
+        for (std::string dir; std::getline(dirs, dir, ':');) {
+            const std::string candidate = dir + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+    }
+    return "";
+}
+
+}  // namespace gridlet::test

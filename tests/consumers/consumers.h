@@ -1,0 +1,71 @@
+// The programs and libraries that use gridlet-cli's outputs, each as a
+// consumer that takes one output file and gives back the picture that a user
+// would see (for a decoder to read), or checks what a user's build makes of it.
+//
+// Names are "library/screen" for the drawing libraries (adafruit-gfx: drawBitmap
+// of c-rows; u8g2: drawXBMP of xbm; ssd1306: c-pages copied into the
+// controller's memory; panel-buffer: c-rows written whole into a panel's
+// memory; framebuf-MONO_HLSB, -MONO_VLSB, -MONO_HMSB: MicroPython's framebuf),
+// whose set bits mean what the screen makes of them:
+//   paper   set bits drawn dark on a light screen (TFTs drawn black on white,
+//           most monochrome LCDs)
+//   oled    set bits lit on an unlit screen (SSD1306, SH1106 and their kind)
+//   epaper  set bits white on a panel cleared to white (e-paper whose 1 bits
+//           are white)
+// and plain tool names for the rest (rsvg-convert, imagemagick, chromium,
+// avr-gcc, arm-none-eabi-gcc).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode.h"
+
+namespace gridlet::test {
+
+// One output as gridlet-cli wrote it.
+struct Output {
+    std::string layout;    // the -t value
+    std::string path;      // the file written
+    std::string contents;  // its bytes
+    std::string dir;       // scratch space for the consumer's own files
+};
+
+// What a consumer made of an output: a picture to decode (drawing consumers),
+// or nothing but an empty failure (build checks). `failure` says what went
+// wrong, for the test to report.
+struct Seen {
+    std::optional<GrayImage> picture;
+    std::string failure;
+};
+
+struct Consumer {
+    std::string name;
+    bool draws;  // false: the consumer checks a build and gives no picture
+    // `expect` is what a build check holds the build to (the section the
+    // array lands in, the number of copies); unused by drawing consumers.
+    Seen (*consume)(const Output& output, const std::string& expect);
+};
+
+// The consumer of that name, or nullopt.
+std::optional<Consumer> find_consumer(std::string_view name);
+
+// The array of a C layout's output as a user pastes it.
+struct CArray {
+    std::string name;  // the array's identifier
+    int width = 0;     // from the ..._WIDTH / ..._width macro
+    int height = 0;
+    std::vector<unsigned char> bytes;
+};
+std::optional<CArray> parse_c_array(const std::string& text);
+
+// A PNG file of any colour type as grey, composited over white; nullopt when
+// it cannot be read.
+std::optional<GrayImage> read_png_gray(const std::string& path);
+
+// The full path of the first of `names` found on PATH, or "".
+std::string find_on_path(const std::vector<std::string>& names);
+
+}  // namespace gridlet::test

@@ -1,0 +1,288 @@
+// gridlet-cli's outputs used the way embedded developers use them: drawn by
+// each display library's documented drawing loop, by MicroPython's real
+// framebuf module, rendered by librsvg, ImageMagick and Chromium, and built
+// for AVR and Cortex-M microcontrollers. Every picture must read back as the
+// input with both zbar and zxing-cpp.
+//
+// Two tables drive it: `rows` below (layout, options, consumer, crossed with
+// every text), and the README's recipes (each exact command, drawn by the
+// consumer that its marker names), so that the README cannot drift from what
+// is tested.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cli_runner.h"
+#include "consumers.h"
+#include "decode.h"
+
+namespace {
+
+using gridlet::test::CliRun;
+using gridlet::test::find_consumer;
+using gridlet::test::GrayImage;
+using gridlet::test::Output;
+using gridlet::test::Seen;
+
+struct Text {
+    const char* label;
+    std::string text;
+};
+
+std::string three_hundred_characters() {
+    const std::string sentence = "Gridlet puts a QR Code on every small display, one command and one paste away. ";
+    std::string text;
+    while (text.size() < 300) text += sentence;
+    return text.substr(0, 300);
+}
+
+const std::vector<Text> texts = {
+    {"url", "https://example.org/gridlet?id=42"},
+    {"wifi", "WIFI:S:MyNetwork;T:WPA;P:correct-horse-battery;;"},
+    {"300_characters", three_hundred_characters()},
+    {"japanese", "こんにちは、世界。QRコードの試験です"},
+};
+
+// One way of using a layout: the options a user gives it and the consumer
+// that draws or builds the result (see consumers.h for the names). A new
+// layout or option adds one row per consumer that takes it; `expect` is what
+// a build check holds the result to.
+struct Row {
+    int line;
+    const char* layout;
+    std::vector<std::string> options;
+    const char* consumer;
+    const char* expect = "";
+};
+
+const Row rows[] = {
+    // Drawn on a light screen, the set bits dark: the symbol as it is; the
+    // screen around it is the quiet zone.
+    {__LINE__, "c-rows", {}, "adafruit-gfx/paper"},
+    {__LINE__, "xbm", {}, "u8g2/paper"},
+    {__LINE__, "c-rows", {}, "framebuf-MONO_HLSB/paper"},
+    {__LINE__, "c-pages", {}, "framebuf-MONO_VLSB/paper"},
+    {__LINE__, "xbm", {}, "framebuf-MONO_HMSB/paper"},
+    // On an OLED the set bits are lit and the rest of the screen is dark: the
+    // light modules and a quiet zone of their own must be the set bits.
+    {__LINE__, "c-rows", {"--invert", "-m", "2"}, "adafruit-gfx/oled"},
+    {__LINE__, "xbm", {"--invert", "-m", "2"}, "u8g2/oled"},
+    {__LINE__, "c-pages", {"--invert", "-m", "2"}, "ssd1306/oled"},
+    {__LINE__, "c-pages", {"--invert", "-m", "2"}, "framebuf-MONO_VLSB/oled"},
+    // E-paper whose 1 bits are white, written through a window of whole
+    // bytes: the light modules are the set bits, and the quiet zone must be
+    // in the data, for the clear padding bits at the end of each row show
+    // dark beside the symbol.
+    {__LINE__, "c-rows", {"--invert", "-m", "2"}, "panel-buffer/epaper"},
+    // Renderers.
+    {__LINE__, "svg", {}, "rsvg-convert"},
+    {__LINE__, "svg", {}, "imagemagick"},
+    {__LINE__, "svg", {}, "chromium"},
+    {__LINE__, "png", {}, "imagemagick"},
+    {__LINE__, "png", {}, "chromium"},
+    // Builds: the section that holds the array on an AVR (a static const
+    // array is in .rodata, which AVR's start-up code copies to RAM; XBM is
+    // not const, so .data), and the copies in a Cortex-M program whose two
+    // source files include the header (static arrays: one each).
+    {__LINE__, "c-rows", {}, "avr-gcc", ".rodata"},
+    {__LINE__, "c-pages", {}, "avr-gcc", ".rodata"},
+    {__LINE__, "xbm", {}, "avr-gcc", ".data"},
+    {__LINE__, "c-rows", {}, "arm-none-eabi-gcc", "2"},
+    {__LINE__, "c-pages", {}, "arm-none-eabi-gcc", "2"},
+    {__LINE__, "xbm", {}, "arm-none-eabi-gcc", "2"},
+};
+
+bool is_ascii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Both decoders must read the input back: ASCII as the exact bytes, other
+// text as the exact characters (the symbol says how: ECI or Kanji).
+void expect_reads_back(const GrayImage& picture, const std::string& text, const std::string& where) {
+    for (const auto& decoder : gridlet::test::decoders) {
+        const auto decoded = decoder.decode(picture);
+        if (!decoded) {
+            ADD_FAILURE() << where << ": " << decoder.name << " finds no symbol in the " << picture.width << " x "
+                          << picture.height << " picture";
+            continue;
+        }
+        if (is_ascii(text))
+            EXPECT_EQ(decoded->bytes, text) << where << ": " << decoder.name;
+        else
+            EXPECT_EQ(decoded->text_utf8, text) << where << ": " << decoder.name;
+    }
+}
+
+std::string extension(const std::string& layout) {
+    if (layout == "png" || layout == "svg" || layout == "xbm") return layout;
+    return "h";
+}
+
+// Runs gridlet-cli with `args`, its -o file (or standard output) in `dir`.
+std::optional<Output> produce(std::vector<std::string> args, const std::string& dir, std::string& failure) {
+    Output output;
+    output.dir = dir;
+    output.layout = "c";
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-t" || args[i] == "--type") output.layout = args[i + 1];
+        if (args[i] == "-o" || args[i] == "--output") output.path = args[i + 1] = dir + "/" + args[i + 1];
+    }
+    const CliRun run = gridlet::test::run_cli(args);
+    if (run.exit_code != 0) {
+        failure = "gridlet-cli exits " + std::to_string(run.exit_code) + ": " + run.err;
+        return std::nullopt;
+    }
+    if (output.path.empty()) {
+        output.path = dir + "/output." + extension(output.layout);
+        gridlet::test::write_file(output.path, run.out);
+    }
+    output.contents = gridlet::test::read_file(output.path);
+    return output;
+}
+
+// The consumer's verdict on an output: no failure, and for a drawing
+// consumer a picture that reads back as `text`.
+void check_consumed(const std::string& consumer_name, const std::vector<std::string>& args, const std::string& expect,
+                    const std::string& text, const std::string& where) {
+    const auto consumer = find_consumer(consumer_name);
+    ASSERT_TRUE(consumer) << where << ": no consumer named " << consumer_name;
+    std::string failure;
+    const auto output = produce(args, gridlet::test::make_temp_dir(), failure);
+    ASSERT_TRUE(output) << where << ": " << failure;
+    const Seen seen = consumer->consume(*output, expect);
+    ASSERT_EQ(seen.failure, "") << where;
+    if (!consumer->draws) return;
+    ASSERT_TRUE(seen.picture) << where << ": " << consumer_name << " drew nothing";
+    expect_reads_back(*seen.picture, text, where);
+}
+
+// ---- the table ------------------------------------------------------------
+
+class ConsumerTable : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(ConsumerTable, ReadsBackAsTheInput) {
+    const Row& row = rows[std::get<0>(GetParam())];
+    const Text& text = texts[std::get<1>(GetParam())];
+    std::vector<std::string> args = {"-t", row.layout};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back(text.text);
+    check_consumed(row.consumer, args, row.expect, text.text,
+                   std::string("row at line ") + std::to_string(row.line) + " (" + row.layout + " for " +
+                       row.consumer + "), text " + text.label);
+}
+
+std::string test_name(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consumers, ConsumerTable,
+    testing::Combine(testing::Range<std::size_t>(0, std::size(rows)), testing::Range<std::size_t>(0, texts.size())),
+    [](const testing::TestParamInfo<ConsumerTable::ParamType>& info) {
+        const Row& row = rows[std::get<0>(info.param)];
+        return test_name(std::string(row.consumer) + "_" + row.layout + "_line" + std::to_string(row.line) + "_" +
+                         texts[std::get<1>(info.param)].label);
+    });
+
+// ---- the README's recipes -------------------------------------------------
+
+// A recipe in the README: a `<!-- recipe: CONSUMER -->` line, then a code
+// block whose first command is run exactly as written.
+struct Recipe {
+    int line = 0;
+    std::string consumer;
+    std::string command;
+};
+
+std::vector<Recipe> readme_recipes() {
+    std::ifstream in(GRIDLET_README);
+    std::vector<Recipe> recipes;
+    const std::string marker = "<!-- recipe: ";
+    int number = 0;
+    bool pending = false;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.rfind(marker, 0) == 0 && line.size() > marker.size() + 4) {
+            recipes.push_back({number, line.substr(marker.size(), line.size() - marker.size() - 4), ""});
+            pending = true;
+        } else if (pending && line.rfind("gridlet-cli ", 0) == 0) {
+            recipes.back().command = line;
+            pending = false;
+        }
+    }
+    return recipes;
+}
+
+// The words of a command line with '...' and "..." quoting, as the shell
+// splits it; a character that would make the shell do more (a pipe, a
+// redirection, an expansion, a comment) leaves it unsplit (empty result).
+std::vector<std::string> shell_words(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = command.find(c, i + 1);
+            if (end == std::string::npos) return {};
+            const std::string quoted = command.substr(i + 1, end - i - 1);
+            if (c == '"' && quoted.find_first_of("$`\\") != std::string::npos) return {};
+            word += quoted;
+            in_word = true;
+            i = end;
+        } else if (c == ' ') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else if (std::string("|&;<>()$`\\#*?").find(c) != std::string::npos) {
+            return {};
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+// CTest lists each test with its parameter: the command.
+void PrintTo(const Recipe& recipe, std::ostream* out) { *out << recipe.command; }
+
+class ReadmeRecipe : public testing::TestWithParam<Recipe> {};
+
+TEST_P(ReadmeRecipe, ReadsBackAsTheInput) {
+    const Recipe& recipe = GetParam();
+    const std::string where = "README.md line " + std::to_string(recipe.line) + " (" + recipe.consumer + ")";
+    ASSERT_NE(recipe.command, "") << where << ": no gridlet-cli command follows the marker";
+    std::vector<std::string> words = shell_words(recipe.command);
+    ASSERT_GE(words.size(), 2u) << where << ": a command the test cannot split: " << recipe.command;
+    // The text is the last word: what the picture must read back as.
+    const std::string text = words.back();
+    words.erase(words.begin());
+    check_consumed(recipe.consumer, words, "", text, where + ": " + recipe.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, ReadmeRecipe, testing::ValuesIn(readme_recipes()),
+                         [](const testing::TestParamInfo<Recipe>& info) {
+                             return test_name(info.param.consumer + "_line" + std::to_string(info.param.line));
+                         });
+
+// Regression guard: each display library's section keeps its recipe, so a
+// section cannot lose its tested command unnoticed.
+TEST(ReadmeRecipes, EveryDisplayLibraryHasOne) {
+    std::set<std::string> libraries;
+    for (const Recipe& recipe : readme_recipes()) libraries.insert(recipe.consumer.substr(0, recipe.consumer.find('/')));
+    for (const char* library : {"adafruit-gfx", "u8g2", "ssd1306", "framebuf-MONO_HLSB", "framebuf-MONO_VLSB",
+                                "framebuf-MONO_HMSB", "panel-buffer"})
+        EXPECT_TRUE(libraries.count(library)) << "README.md has no recipe for " << library;
+}
+
+}  // namespace
