@@ -7,7 +7,7 @@ PREFIX ?= /usr/local
 # What install-deps installs for a target; each target below sets its own.
 DEPS ?= build
 
-.PHONY: all deps configure build run test test-sanitize bench bench-encoder bench-instructions fuzz cli install \
+.PHONY: all deps configure build run test test-sanitize test-tsan bench bench-encoder bench-instructions fuzz cli install \
         install-cli clean
 
 all: build
@@ -34,6 +34,14 @@ test-sanitize: deps
 	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGRIDLET_SANITIZE=ON -DGRIDLET_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The encoder's thread test under ThreadSanitizer: the encoder and that test
+# alone, in a build of their own.
+test-tsan: DEPS = build
+test-tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_TSAN=ON -DGRIDLET_MODULES="" -DGRIDLET_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target encoder_test_threads
+	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R "^Threads\." -j $(JOBS)
 
 # gridlet-cli alone (encoder, text, export, CLI): no Qt, no tests, in a build
 # tree of its own so that it never narrows the full one.
@@ -82,4 +90,4 @@ bench-instructions: build
 	@JOBS=$(JOBS) bench/callgrind-instructions $(BUILD)/bin/gridlet-peer-bench
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-cli
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-cli

@@ -1,5 +1,6 @@
 # gridlet_warnings: the warning set every target of ours links to.
-# gridlet_sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer, errors fatal.
+# gridlet_sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer, errors fatal
+# (GRIDLET_SANITIZE), or ThreadSanitizer (GRIDLET_TSAN); the two exclude each other.
 add_library(gridlet_warnings INTERFACE)
 target_compile_features(gridlet_warnings INTERFACE cxx_std_20)
 target_compile_options(gridlet_warnings INTERFACE
@@ -11,5 +12,8 @@ if(GRIDLET_SANITIZE)
   target_compile_options(gridlet_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(gridlet_sanitizers INTERFACE -fsanitize=address,undefined)
+elseif(GRIDLET_TSAN)
+  target_compile_options(gridlet_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(gridlet_sanitizers INTERFACE -fsanitize=thread)
 endif()
 target_link_libraries(gridlet_warnings INTERFACE gridlet_sanitizers)

@@ -76,12 +76,30 @@ static int qr_choose_version(int version, const uint8_t *text, int length,
 
 // The working buffers of an encoding, one set per thread, kept at module
 // level so that a call takes little stack. Each call owns them while it
-// runs; nothing carries from one call to the next.
-static QR_THREAD_LOCAL uint8_t qr_bit_stream[QR_MAX_DATA_CODEWORDS];
-static QR_THREAD_LOCAL uint8_t qr_segment_modes[QR_MAX_SEGMENTS];
-static QR_THREAD_LOCAL int32_t qr_segment_lengths[QR_MAX_SEGMENTS];
-static QR_THREAD_LOCAL uint8_t qr_codewords[QR_MAX_CODEWORDS];
-static QR_THREAD_LOCAL uint8_t qr_matrix[QR_MATRIX_BYTES];
+// runs; nothing carries from one call to the next. The segment list is
+// done with once the version search has written the bit stream, before the
+// codewords and the matrix are filled, so those two share its storage.
+typedef struct QrWorkingBuffers {
+    uint8_t bit_stream[QR_MAX_DATA_CODEWORDS];
+    union {
+        struct {
+            int32_t lengths[QR_MAX_SEGMENTS];
+            uint8_t modes[QR_MAX_SEGMENTS];
+        } segments;
+        struct {
+            uint8_t codewords[QR_MAX_CODEWORDS];
+            uint8_t matrix[QR_MATRIX_BYTES];
+        } symbol;
+    } stage;
+} QrWorkingBuffers;
+
+static QR_THREAD_LOCAL QrWorkingBuffers qr_work = {};
+
+#define qr_bit_stream (qr_work.bit_stream)
+#define qr_segment_lengths (qr_work.stage.segments.lengths)
+#define qr_segment_modes (qr_work.stage.segments.modes)
+#define qr_codewords (qr_work.stage.symbol.codewords)
+#define qr_matrix (qr_work.stage.symbol.matrix)
 
 // Each byte value with its bits in reverse order.
 typedef struct QrReversedBytes {

@@ -2,8 +2,24 @@
  * one finished symbol out as a packed bitmap.
  *
  * Pure computation over fixed buffers: no heap, no exceptions, no I/O.
- * The encoder keeps its state in module-level variables, so it is not
- * re-entrant: one encoding at a time. Includable from C and C++. */
+ * Includable from C and C++.
+ *
+ * Threads: the encoder keeps its state and its working buffers in
+ * thread-local module-level variables, one set per thread. Calls on
+ * different threads may run at the same time; each thread makes one
+ * encoding at a time (a call is not re-entrant, e.g. from a signal handler
+ * that interrupts one). qr_last_mask() reports the last symbol of the
+ * calling thread.
+ *
+ * Memory: a call uses at most 20 KB of stack (19 KB measured at version 40
+ * on x86-64); there is no heap. Each thread that encodes has about 69 KB of
+ * thread-local data: 38 KB of working buffers (bit stream, segment list,
+ * codewords, module matrix), 17 KB of the current version's packed function
+ * patterns, 8 KB of the current generator's Reed-Solomon products (these
+ * two laid down again when the version or generator changes) and 7 KB of
+ * the smallest segmentation's choices. glibc
+ * takes a thread's thread-local data from its stack allocation, so a thread
+ * created with a stack size S has S less that for its frames. */
 #ifndef GRIDLET_QR_ENCODE_H
 #define GRIDLET_QR_ENCODE_H
 
@@ -96,8 +112,8 @@ int qr_measure_smallest(int level, int version, const char *text, int length,
  * own test, for callers that must know which pairs it takes. */
 int qr_is_kanji_pair(int first, int second);
 
-/* The mask pattern (0 to 7) of the symbol made by the last call; only
- * meaningful right after a call that returned a width. */
+/* The mask pattern (0 to 7) of the symbol made by the calling thread's last
+ * call; only meaningful right after a call that returned a width. */
 int qr_last_mask(void);
 
 /* The segments of the symbol made by the last call of this thread that

@@ -5,6 +5,7 @@
 #define GRIDLET_QR_INTERNAL_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "qr_encode.h"
 
@@ -19,10 +20,27 @@ extern "C" {
 #define QR_MAX_CODEWORDS 3706        /* version 40 */
 #define QR_MAX_BLOCK_CODEWORDS 153   /* longest block, data and ECC */
 #define QR_MATRIX_BYTES (QR_MAX_MODULES * QR_MAX_MODULES)
-#define QR_MAX_DATA_MODULES 29648    /* version 40: 8 x QR_MAX_CODEWORDS, no remainder */
 /* One segment per run before merging, and never more runs than bytes: sized
  * for the longest text that can fit a symbol. */
 #define QR_MAX_SEGMENTS QR_MAX_INPUT_BYTES
+
+/* Eight consecutive cells (of one column) as one word, cell t in byte t,
+ * and back: one load or store instead of eight. */
+static inline uint64_t qr_load_cells(const uint8_t *cells) {
+    uint64_t word;
+    memcpy(&word, cells, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+static inline void qr_store_cells(uint8_t *cells, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    memcpy(cells, &word, sizeof word);
+}
 
 /* ---- Segment modes ------------------------------------------------------ */
 
@@ -203,6 +221,8 @@ void qr_interleave_blocks(const uint8_t *bit_stream, uint8_t *codewords,
 
 /* ---- Module matrix, placement and the build (qr_matrix.cpp) ------------- */
 
+/* Every stage takes the QR_MATRIX_BYTES matrix and works in its qr_width x
+ * qr_width corner only; the contracts are beside the definitions. */
 void qr_set_function_patterns(uint8_t *matrix);
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords);
 void qr_build_matrix(uint8_t *matrix, const uint8_t *codewords);
@@ -218,8 +238,9 @@ void qr_mask_and_reduce(int mask, uint8_t *matrix);
 /* The mask choice's scores: `matrix` holds the function patterns and the
  * placed codewords (with any mask and format word applied or none); on
  * return scores[m] (8 entries) is what qr_penalty gives after
- * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_width and qr_level;
- * only reads the matrix. */
+ * qr_apply_mask(m) and qr_set_format_info(m). Reads qr_version, qr_width
+ * and qr_level; only reads the matrix. The packed function patterns of
+ * qr_version are taken from the first matrix scored for it on this thread. */
 void qr_score_masks(const uint8_t *matrix, int32_t *scores);
 
 /* ---- Penalty score (qr_penalty.cpp) ------------------------------------- */

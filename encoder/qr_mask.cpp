@@ -133,17 +133,12 @@ void qr_mask_and_reduce(int mask, uint8_t *matrix) {
         const uint64_t *conditions = qr_mask_chunks.words[m][j % 12];
         int y = 0;
         for (int k = 0; y + 8 <= w; y += 8, k = k == 2 ? 0 : k + 1) {
-            uint64_t cells = 0;
-            for (int t = 0; t < 8; t++) {
-                cells |= (uint64_t)column[y + t] << (8 * t);
-            }
+            uint64_t cells = qr_load_cells(column + y);
             uint64_t function = (cells >> 5) & ones;
             uint64_t function_dark = (cells >> 4) & function;
             uint64_t data = ((cells >> 1) ^ conditions[k]) & ones;
             uint64_t reduced = function_dark | (data & ~(function * 0xFF));
-            for (int t = 0; t < 8; t++) {
-                column[y + t] = (uint8_t)(reduced >> (8 * t));
-            }
+            qr_store_cells(column + y, reduced);
         }
         for (; y < w; y++) {
             column[y] = qr_reduced_cell(column[y], qr_mask_condition(m, y, j));
@@ -221,7 +216,7 @@ typedef struct QrMaskPlanes {
     QrModuleLines data_module;
 } QrMaskPlanes;
 
-static QR_THREAD_LOCAL QrMaskPlanes qr_mask_planes;
+static QR_THREAD_LOCAL QrMaskPlanes qr_mask_planes = {};
 
 // Packs the function cells of `matrix` (of qr_version) into qr_mask_planes.
 static void qr_lay_down_mask_planes(const uint8_t *matrix) {

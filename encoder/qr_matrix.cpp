@@ -111,68 +111,53 @@ void qr_set_function_patterns(uint8_t *matrix) {
     }
 }
 
-// The data modules of one version in walk order, laid down once per
-// version and thread: the walk does not depend on the data.
-typedef struct QrWalk {
-    int32_t version;  // the version the cells belong to, 0 for none yet
-    int32_t count;    // data modules, remainder modules included
-    uint16_t cells[QR_MAX_DATA_MODULES];  // matrix index QR_MAX_MODULES * x + y
-} QrWalk;
-
-static QR_THREAD_LOCAL QrWalk qr_walk;
-
-// Lists the cells without QR_CELL_FUNCTION of the matrix in the order of the
-// zig-zag walk: column pairs from the right edge, column 6 left out, the
-// first pair upwards and then alternately, in each row the right module
-// before the left. Reads qr_version and qr_width.
-static void qr_lay_down_walk(const uint8_t *matrix) {
-    int w = qr_width;
-    int count = 0;
-    int upwards = 1;
-    for (int right = w - 1; right > 0; right -= 2) {
-        if (right == 6) {
-            right = 5;
-        }
-        for (int step = 0; step < w; step++) {
-            int y = upwards ? w - 1 - step : step;
-            for (int x = right; x >= right - 1; x--) {
-                int index = QR_MAX_MODULES * x + y;
-                if (!(matrix[index] & QR_CELL_FUNCTION)) {
-                    qr_walk.cells[count++] = (uint16_t)index;
-                }
-            }
-        }
-        upwards = !upwards;
+// One data cell of the walk: takes the next bit of the codeword sequence
+// (0 once it is used up) into the cell, unless the cell is a function cell.
+static void qr_place_bit(uint8_t *cell, const uint8_t **next, const uint8_t *end,
+                         unsigned *bits, int *bits_left) {
+    if (*cell & QR_CELL_FUNCTION) {
+        return;
     }
-    qr_walk.count = count;
-    qr_walk.version = qr_version;
+    if (*bits_left == 0) {
+        *bits = *next < end ? *(*next)++ : 0;
+        *bits_left = 8;
+    }
+    (*bits_left)--;
+    *cell = (uint8_t)(((*bits >> *bits_left) & 1) * QR_CELL_DATA_BIT);
 }
 
 // Lays the first qr_codeword_count bytes of `codewords`, most significant bit
 // first, into the data modules along the zig-zag walk: column pairs from the
 // right edge, alternately upwards and downwards, column 6 left out, function
-// cells passed over. Each data cell becomes QR_CELL_DATA_BIT or 0; cells the
-// walk does not reach (remainder modules) stay as they are. Needs every
-// function cell drawn first; reads qr_version, qr_width and
-// qr_codeword_count.
+// cells passed over. Each data cell becomes QR_CELL_DATA_BIT or 0; the cells
+// left when the codewords are used up (remainder modules) become 0. Needs
+// every function cell drawn first; reads qr_width and qr_codeword_count.
 // Plain form: x = w, y = w - 1, dx = dy = 1; for each bit: step x += dx,
 // dx = -dx, and when dx becomes -1 also y += dy, turning at the top and
 // bottom edge (dy = -dy, x -= 2, x = 5 in place of 6), until the cell is not
-// a function cell; write the bit there. Here the walk's cells are listed
-// once per version (from the first matrix placed for it on this thread)
-// and the bits go straight to them.
+// a function cell; write the bit there. Here the walk goes over the column
+// pairs and their rows directly, the right module of a row before the left,
+// to the end of the last pair.
 void qr_place_codewords(uint8_t *matrix, const uint8_t *codewords) {
-    if (qr_walk.version != qr_version) {
-        qr_lay_down_walk(matrix);
-    }
-    const uint16_t *cells = qr_walk.cells;
-    int n = qr_codeword_count;
-    for (int c = 0; c < n; c++) {
-        unsigned byte = codewords[c];
-        const uint16_t *eight = cells + 8 * c;
-        for (int t = 0; t < 8; t++) {
-            matrix[eight[t]] = (uint8_t)(((byte >> (7 - t)) & 1) * QR_CELL_DATA_BIT);
+    int w = qr_width;
+    const uint8_t *next = codewords;
+    const uint8_t *end = codewords + qr_codeword_count;
+    unsigned bits = 0;
+    int bits_left = 0;
+    int upwards = 1;
+    for (int right = w - 1; right > 0; right -= 2) {
+        if (right == 6) {
+            right = 5;
         }
+        uint8_t *right_column = &matrix[QR_MAX_MODULES * right];
+        uint8_t *left_column = right_column - QR_MAX_MODULES;
+        int y = upwards ? w - 1 : 0;
+        int dy = upwards ? -1 : 1;
+        for (int step = 0; step < w; step++, y += dy) {
+            qr_place_bit(&right_column[y], &next, end, &bits, &bits_left);
+            qr_place_bit(&left_column[y], &next, end, &bits, &bits_left);
+        }
+        upwards = !upwards;
     }
 }
 

@@ -84,21 +84,6 @@ void qr_transpose_lines(const uint64_t (*lines_in)[QR_LINE_WORDS],
     }
 }
 
-// The cells[0 .. count - 1] (count 1 to 8) as one word, cell t in byte t.
-// Eight cells are written out so that the compiler makes one load of them.
-static uint64_t qr_eight_cells(const uint8_t *cells, int count) {
-    if (count == 8) {
-        return (uint64_t)cells[0] | (uint64_t)cells[1] << 8 | (uint64_t)cells[2] << 16 |
-               (uint64_t)cells[3] << 24 | (uint64_t)cells[4] << 32 | (uint64_t)cells[5] << 40 |
-               (uint64_t)cells[6] << 48 | (uint64_t)cells[7] << 56;
-    }
-    uint64_t word = 0;
-    for (int t = 0; t < count; t++) {
-        word |= (uint64_t)cells[t] << (8 * t);
-    }
-    return word;
-}
-
 // Bit 0 of each byte of `bytes` (all other bits 0) gathered into bits 0 to
 // 7: the multiplier moves bit 8t to bit 56 + t, and no two of its products
 // meet, so nothing carries.
@@ -106,48 +91,61 @@ static uint64_t qr_gather_bytes(uint64_t bytes) {
     return (bytes * 0x0102040810204080ull) >> 56;
 }
 
-// Packs the qr_width x qr_width cells of `matrix`, column by column, into
-// the planes that are not null: `dark` (cell AND 0x11 not 0), `function_dark`
-// (a dark function module), `data_module` (no QR_CELL_FUNCTION) and
-// `data_bit` (a data module whose QR_CELL_DATA_BIT is set). Eight cells are
-// taken at a time; each test is a shift and AND on all eight bytes. Words
-// beyond the width are 0. Reads qr_width.
-void qr_pack_planes(const uint8_t *matrix, uint64_t (*dark)[QR_LINE_WORDS],
-                           uint64_t (*function_dark)[QR_LINE_WORDS],
-                           uint64_t (*data_module)[QR_LINE_WORDS],
-                           uint64_t (*data_bit)[QR_LINE_WORDS]) {
+// Packs one plane of the qr_width x qr_width corner into `plane` (words
+// beyond the width 0). The plane's test of a cell c is bit 0 of
+// (((c >> shift_1) ^ flip_1) & ((c >> shift_2) ^ flip_2)) ^ flip_3, each
+// flip 0 or all ones, done on eight cells at once. Eight cells are loaded
+// together wherever they lie inside the matrix, the last ones of a column
+// masked off.
+static void qr_pack_plane(const uint8_t *matrix, uint64_t (*plane)[QR_LINE_WORDS], int shift_1,
+                          uint64_t flip_1, int shift_2, uint64_t flip_2, uint64_t flip_3) {
     const uint64_t ones = 0x0101010101010101ull;
     int w = qr_width;
     for (int x = 0; x < w; x++) {
         const uint8_t *column = &matrix[QR_MAX_MODULES * x];
-        for (int k = 0; k < QR_LINE_WORDS; k++) {
-            if (dark) dark[x][k] = 0;
-            if (function_dark) function_dark[x][k] = 0;
-            if (data_module) data_module[x][k] = 0;
-            if (data_bit) data_bit[x][k] = 0;
-        }
+        uint64_t words[QR_LINE_WORDS] = {0, 0, 0};
         for (int y = 0; y < w; y += 8) {
-            int count = w - y < 8 ? w - y : 8;
-            uint64_t cells = qr_eight_cells(column + y, count);
-            uint64_t in_column = ((uint64_t)1 << count) - 1;
-            int k = y / 64;
-            int shift = y % 64;
-            uint64_t not_function = ~(cells >> 5) & ones;
-            if (dark) {
-                dark[x][k] |= (qr_gather_bytes((cells | (cells >> 4)) & ones) & in_column) << shift;
+            uint64_t cells;
+            if (QR_MAX_MODULES * x + y + 8 <= QR_MATRIX_BYTES) {
+                cells = qr_load_cells(column + y);
+            } else {
+                cells = 0;  // the last column of the largest symbol
+                for (int t = 0; y + t < w; t++) {
+                    cells |= (uint64_t)column[y + t] << (8 * t);
+                }
             }
-            if (function_dark) {
-                uint64_t bits = (cells >> 5) & (cells >> 4) & ones;
-                function_dark[x][k] |= (qr_gather_bytes(bits) & in_column) << shift;
+            uint64_t test = ((((cells >> shift_1) ^ flip_1) & ((cells >> shift_2) ^ flip_2)) ^ flip_3) & ones;
+            uint64_t bits = qr_gather_bytes(test);
+            if (w - y < 8) {
+                bits &= ((uint64_t)1 << (w - y)) - 1;
             }
-            if (data_module) {
-                data_module[x][k] |= (qr_gather_bytes(not_function) & in_column) << shift;
-            }
-            if (data_bit) {
-                uint64_t bits = (cells >> 1) & not_function;
-                data_bit[x][k] |= (qr_gather_bytes(bits) & in_column) << shift;
-            }
+            words[y / 64] |= bits << (y % 64);
         }
+        for (int k = 0; k < QR_LINE_WORDS; k++) {
+            plane[x][k] = words[k];
+        }
+    }
+}
+
+// Each plane as a test of qr_pack_plane: dark is cell AND 0x11 not 0, a
+// dark function module 0x20 and 0x10 both set, a data module 0x20 clear, a
+// placed data bit 0x02 set with 0x20 clear.
+void qr_pack_planes(const uint8_t *matrix, uint64_t (*dark)[QR_LINE_WORDS],
+                    uint64_t (*function_dark)[QR_LINE_WORDS],
+                    uint64_t (*data_module)[QR_LINE_WORDS],
+                    uint64_t (*data_bit)[QR_LINE_WORDS]) {
+    const uint64_t all = ~(uint64_t)0;
+    if (dark) {
+        qr_pack_plane(matrix, dark, 0, all, 4, all, all);
+    }
+    if (function_dark) {
+        qr_pack_plane(matrix, function_dark, 5, 0, 4, 0, 0);
+    }
+    if (data_module) {
+        qr_pack_plane(matrix, data_module, 5, all, 5, all, 0);
+    }
+    if (data_bit) {
+        qr_pack_plane(matrix, data_bit, 1, 0, 5, all, 0);
     }
 }
 
@@ -190,12 +188,6 @@ static int qr_runs_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
     return marks;
 }
 
-// Word k of line position `position`, 0 (light) outside 0 to w - 1.
-static uint64_t qr_padded_word(const uint64_t (*lines)[QR_LINE_WORDS], int k, int w,
-                               int position) {
-    return position >= 0 && position < w ? lines[position][k] : 0;
-}
-
 // Rule 3 along the lines that `lines` holds bit-parallel, width `w`.
 // Plain rule, per line, for every start p from 0 to w - 7: no points if
 // c(p - 1) is dark (p > 0); c(p) to c(p + 6) must be dark, light, dark,
@@ -203,38 +195,29 @@ static uint64_t qr_padded_word(const uint64_t (*lines)[QR_LINE_WORDS], int k, in
 // when each of p - 2, p - 3, p - 4 inside the line is light, or each of
 // p + 8, p + 9, p + 10 inside the line is light. Here the line is read
 // with four light positions added on each side, which is what the plain
-// rule's edge exceptions amount to, and the tests are word operations.
+// rule's edge exceptions amount to, and the tests are word operations: the
+// nine modules p - 1 to p + 7 first, the light sides only where they match.
 static int qr_finder_like_along(const uint64_t (*lines)[QR_LINE_WORDS], int w) {
     static const int QR_FINDER_MARGIN = 4;
-    static const int QR_PADDED = QR_MAX_MODULES + 2 * QR_FINDER_MARGIN;
-    // For positions q of the padded line: `single` is light, dark, light at
-    // q - 1, q, q + 1; `triple` dark at q to q + 2; `clear` light at q to
-    // q + 2. A pattern at p is single(p), triple(p + 2) and single(p + 6),
-    // with clear(p - 4) on the left or clear(p + 8) on the right.
-    uint64_t single[QR_PADDED];
-    uint64_t triple[QR_PADDED];
-    uint64_t clear[QR_PADDED];
+    // Position q of the padded line is module q - 4 of the line.
+    uint64_t padded[QR_MAX_MODULES + 2 * QR_FINDER_MARGIN];
     int hits = 0;
-    int padded_length = w + 2 * QR_FINDER_MARGIN;
     for (int k = 0; k < qr_line_words(w); k++) {
-        uint64_t before = 0;
-        uint64_t here = qr_padded_word(lines, k, w, 0 - QR_FINDER_MARGIN);
-        uint64_t after = qr_padded_word(lines, k, w, 1 - QR_FINDER_MARGIN);
-        uint64_t further = qr_padded_word(lines, k, w, 2 - QR_FINDER_MARGIN);
-        for (int q = 0; q < padded_length; q++) {
-            single[q] = ~before & here & ~after;
-            triple[q] = here & after & further;
-            clear[q] = ~(here | after | further);
-            before = here;
-            here = after;
-            after = further;
-            further = qr_padded_word(lines, k, w, q + 3 - QR_FINDER_MARGIN);
+        for (int q = 0; q < QR_FINDER_MARGIN; q++) {
+            padded[q] = 0;
+            padded[w + QR_FINDER_MARGIN + q] = 0;
         }
-        for (int p = QR_FINDER_MARGIN; p <= w - 7 + QR_FINDER_MARGIN; p++) {
-            uint64_t found = single[p] & triple[p + 2] & single[p + 6] &
-                             (clear[p - 4] | clear[p + 8]);
+        for (int q = 0; q < w; q++) {
+            padded[q + QR_FINDER_MARGIN] = lines[q][k];
+        }
+        // The pattern at module p starts at padded position s = p + 4.
+        for (int s = QR_FINDER_MARGIN; s <= w - 7 + QR_FINDER_MARGIN; s++) {
+            const uint64_t *c = &padded[s];
+            uint64_t found = ~c[-1] & c[0] & ~c[1] & c[2] & c[3] & c[4] & ~c[5] & c[6] & ~c[7];
             if (found != 0) {
-                hits += qr_popcount(found);
+                uint64_t left_clear = ~(c[-4] | c[-3] | c[-2]);
+                uint64_t right_clear = ~(c[8] | c[9] | c[10]);
+                hits += qr_popcount(found & (left_clear | right_clear));
             }
         }
     }

@@ -2,6 +2,8 @@
 // writing of segment lists into the data bit stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,132 @@ TEST_F(BitStream, StreamOfExactlyTheLimitIsCompleteOneMoreBitOverflows) {
     write(digits, {{QR_MODE_NUMERIC, 7089}}, 2, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(qr_bit_count, -1);
+}
+
+// The segment list as classification makes it, by the rule as it reads:
+// a Kanji pair first (unless qr_no_kanji), else digit, else alphanumeric,
+// else byte; one segment per run.
+std::vector<Segment> plain_runs(const std::string &text) {
+    std::vector<Segment> runs;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    const int n = (int)text.size();
+    for (int i = 0; i < n; i++) {
+        uint8_t mode = QR_MODE_BYTE;
+        int size = 1;
+        if (!qr_no_kanji && i < n - 1 && qr_is_kanji(bytes[i], bytes[i + 1])) {
+            mode = QR_MODE_KANJI;
+            size = 2;
+        } else if (qr_is_numeric(bytes[i])) {
+            mode = QR_MODE_NUMERIC;
+        } else if (qr_is_alnum(bytes[i])) {
+            mode = QR_MODE_ALNUM;
+        }
+        if (runs.empty() || runs.back().mode != mode) {
+            runs.push_back({mode, 0});
+        }
+        runs.back().length += size;
+        i += size - 1;
+    }
+    return runs;
+}
+
+// The stream of a segment list written field by field with qr_put_bits,
+// by the rule as it reads; "" when it overflows.
+std::string plain_stream(const std::string &text, const std::vector<Segment> &segments, int group) {
+    static uint8_t buffer[QR_MAX_DATA_CODEWORDS];
+    std::fill(buffer, buffer + QR_MAX_DATA_CODEWORDS, 0);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    int at = 0;
+    if (qr_eci != QR_ECI_NONE) {
+        at = qr_put_bits(at, 7, 4, buffer);
+        at = qr_put_bits(at, (uint16_t)qr_eci, 8, buffer);
+    }
+    int offset = 0;
+    for (const Segment &s : segments) {
+        const uint8_t *p = bytes + offset;
+        const int width = qr_count_bits[s.mode][group];
+        at = qr_put_bits(at, (uint16_t)(1 << s.mode), 4, buffer);
+        if (s.mode == QR_MODE_NUMERIC) {
+            at = qr_put_bits(at, (uint16_t)s.length, width, buffer);
+            for (int k = 0; k < s.length; k += 3) {
+                int left = s.length - k < 3 ? s.length - k : 3;
+                int value = 0;
+                for (int d = 0; d < left; d++) {
+                    value = value * 10 + (p[k + d] - '0');
+                }
+                at = qr_put_bits(at, (uint16_t)value, left == 3 ? 10 : left == 2 ? 7 : 4, buffer);
+            }
+        } else if (s.mode == QR_MODE_ALNUM) {
+            at = qr_put_bits(at, (uint16_t)s.length, width, buffer);
+            for (int k = 0; k < s.length; k += 2) {
+                if (k + 1 < s.length) {
+                    at = qr_put_bits(at, (uint16_t)(qr_alnum_value(p[k]) * 45 + qr_alnum_value(p[k + 1])),
+                                     11, buffer);
+                } else {
+                    at = qr_put_bits(at, qr_alnum_value(p[k]), 6, buffer);
+                }
+            }
+        } else if (s.mode == QR_MODE_BYTE) {
+            at = qr_put_bits(at, (uint16_t)s.length, width, buffer);
+            for (int k = 0; k < s.length; k++) {
+                at = qr_put_bits(at, p[k], 8, buffer);
+            }
+        } else {
+            at = qr_put_bits(at, (uint16_t)(s.length / 2), width, buffer);
+            for (int k = 0; k < s.length; k += 2) {
+                at = qr_put_bits(at, qr_kanji_value((uint16_t)(p[k] * 256 + p[k + 1])), 13, buffer);
+            }
+        }
+        offset += s.length;
+    }
+    return at < 0 ? std::string() : bit_string(buffer, at);
+}
+
+TEST_F(BitStream, ClassifyingAndWritingEqualThePlainRulesOnRandomTexts) {
+    // Random texts (fixed seed) over digits, alphanumerics, lower case,
+    // Kanji lead bytes and any byte, in short runs, written as their runs
+    // and as the merged list in every group, with and without an ECI header;
+    // long ones reach the overflow.
+    const std::string pieces[] = {"0123456789", "ABCXYZ $%*+-./:", "abcxyz", "\x81\x9f\xe0\xeb",
+                                  "\x40\x7f\xfc\xff"};
+    std::mt19937 random(9);
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        const int length = round < 290 ? 1 + (int)(random() % 200) : 2900 + (int)(random() % 400);
+        while ((int)text.size() < length) {
+            const std::string &piece = pieces[random() % 5];
+            for (int run = 1 + (int)(random() % 4); run > 0 && (int)text.size() < length; run--) {
+                text += piece[random() % piece.size()];
+            }
+        }
+        qr_no_kanji = round % 7 == 0;
+        qr_eci = round % 5 == 0 ? 26 : QR_ECI_NONE;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", text " << text.size()
+                                        << " bytes");
+        const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+        std::vector<Segment> runs = plain_runs(text);
+        qr_classify(bytes, (int)text.size(), lengths, modes);
+        ASSERT_EQ(qr_segment_count, (int)runs.size());
+        for (size_t j = 0; j < runs.size(); j++) {
+            ASSERT_EQ(modes[j], runs[j].mode) << "segment " << j;
+            ASSERT_EQ(lengths[j], runs[j].length) << "segment " << j;
+        }
+        for (int group = 0; group < 3; group++) {
+            int result = -2;
+            EXPECT_EQ(write(text, runs, group, &result), plain_stream(text, runs, group));
+            qr_classify(bytes, (int)text.size(), lengths, modes);
+            qr_merge_alnum(group, lengths, modes);
+            qr_merge_bytes(group, lengths, modes);
+            std::vector<Segment> merged;
+            for (int j = 0; j < qr_segment_count; j++) {
+                merged.push_back({modes[j], lengths[j]});
+            }
+            const std::string expected = plain_stream(text, merged, group);
+            EXPECT_EQ(write(text, merged, group, &result), expected);
+            EXPECT_EQ(result, expected.empty() ? 0 : 1);
+            EXPECT_EQ(qr_list_bits(group, lengths, modes) <= QR_MAX_BITS, !expected.empty());
+        }
+    }
 }
 
 TEST(PutBits, LimitsAndStickyOverflow) {

@@ -1,6 +1,7 @@
 // Block split, interleaving and Reed-Solomon error correction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +118,56 @@ TEST(ReedSolomon, EveryBlockLengthGivesACodewordWithTheGeneratorRoots) {
                 ASSERT_EQ(evaluate_at_root(block, power), 0)
                     << "version " << version << " level " << level << " k " << k << " n " << n
                     << " root " << power;
+            }
+        }
+    }
+}
+
+// The division as it reads, in place: each step takes the leading term,
+// subtracts its multiple of the generator and moves the whole buffer down.
+std::vector<uint8_t> plain_rs_codewords(const std::vector<uint8_t> &data, int n) {
+    std::vector<uint8_t> work(data.size() + n + 1, 0);
+    std::copy(data.begin(), data.end(), work.begin());
+    const int k = (int)data.size();
+    const uint8_t *g = qr_generator_table[n];
+    for (int step = 0; step < k; step++) {
+        if (work[0] != 0) {
+            int lead = qr_log_table[work[0]];
+            for (int j = 0; j < n; j++) {
+                work[j] = (uint8_t)(qr_exp_table[(g[j] + lead) % 255] ^ work[j + 1]);
+            }
+            for (int j = n; j <= k + n - 2; j++) {
+                work[j] = work[j + 1];
+            }
+        } else {
+            for (int j = 0; j <= k + n - 2; j++) {
+                work[j] = work[j + 1];
+            }
+        }
+    }
+    return std::vector<uint8_t>(work.begin(), work.begin() + n);
+}
+
+TEST(ReedSolomon, FastDivisionEqualsThePlainDivisionForEveryGenerator) {
+    // Every generator the table holds (those of the versions and the longer
+    // ones), each for random blocks of several lengths, alternating between
+    // generators so that the per-generator table is laid down afresh.
+    std::mt19937 random(153);
+    for (int round = 0; round < 3; round++) {
+        for (int n = 1; n <= 68; n++) {
+            if (qr_generator_table[n] == nullptr) {
+                continue;
+            }
+            for (int k : {1, 2, 15, QR_MAX_BLOCK_CODEWORDS - n}) {
+                if (k < 1) {
+                    continue;
+                }
+                std::vector<uint8_t> data(k);
+                for (uint8_t &byte : data) {
+                    byte = (uint8_t)(random() % 4 == 0 ? 0 : random());
+                }
+                ASSERT_EQ(rs_codewords(data, n), plain_rs_codewords(data, n))
+                    << "n " << n << " k " << k << " round " << round;
             }
         }
     }

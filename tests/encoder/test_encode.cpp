@@ -4,6 +4,8 @@
 // what the symbol holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -195,6 +197,38 @@ TEST(Encode, PackingRowByRowFromTheMostSignificantBit) {
         EXPECT_EQ((bitmap[n / 8] >> (7 - n % 8)) & 1, 1);
         // Beside it, (7, w - 8) is the bottom-left finder's light separator.
         EXPECT_EQ(module_at(bitmap, w, 7, w - 8), 0);
+    }
+}
+
+TEST(Encode, FastPackingEqualsBitByBitPackingAtEveryWidth) {
+    // qr_pack_bitmap against qr_set_output_bit over every module, column by
+    // column, for random finished matrices of every width.
+    std::mt19937 random(2026);
+    static uint8_t matrix[QR_MATRIX_BYTES];
+    std::vector<uint8_t> expected(QR_BITMAP_BYTES), packed(QR_BITMAP_BYTES);
+    for (int version = 1; version <= 40; version++) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        qr_width = 4 * version + 17;
+        const int w = qr_width;
+        for (uint8_t &byte : matrix) {
+            byte = 0;
+        }
+        for (int x = 0; x < w; x++) {
+            for (int y = 0; y < w; y++) {
+                matrix[QR_MAX_MODULES * x + y] = (uint8_t)(random() % 2);
+            }
+        }
+        std::fill(expected.begin(), expected.end(), 0);
+        for (int x = 0; x < w; x++) {
+            for (int y = 0; y < w; y++) {
+                qr_set_output_bit((uint32_t)(y * w + x + 1), matrix[QR_MAX_MODULES * x + y] != 0,
+                                  expected.data());
+            }
+        }
+        std::fill(packed.begin(), packed.end(), 0);
+        qr_pack_bitmap(matrix, packed.data());
+        EXPECT_EQ(encoder_test::hex_text(packed.data(), QR_BITMAP_BYTES),
+                  encoder_test::hex_text(expected.data(), QR_BITMAP_BYTES));
     }
 }
 

@@ -2,6 +2,7 @@
 // finished matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -383,13 +384,13 @@ TEST(Penalty, FastRulesEqualThePlainRules) {
     // Random cell matrices (fixed seed) of several densities, so that long
     // runs, blocks and finder-like patterns all occur; every cell kind is
     // used: light and dark function cells, data cells with and without the
-    // data and masked bits. The widths take lines of one, two and three
+    // data and masked bits. Every width, so lines of one, two and three
     // 64-bit words, just below and above each word boundary.
     const uint8_t light_cells[] = {0x20, 0x00, 0x02};
     const uint8_t dark_cells[] = {0x30, 0x01, 0x03};
     std::mt19937 random(31337);
     int finder_hits = 0;
-    for (int version : {1, 2, 9, 11, 12, 27, 28, 40}) {
+    for (int version = 1; version <= 40; version++) {
         for (int density : {10, 50, 90}) {
             set_version(version, QR_LEVEL_L);
             for (uint8_t &byte : matrix) {
@@ -484,6 +485,61 @@ TEST(MaskChoice, ScoresOfEveryMaskEqualThePenaltyOfTheMaskedMatrix) {
                                             plain_rules(4))
                     << "mask " << mask;
             }
+        }
+    }
+}
+
+TEST(MaskChoice, ScoresEqualThePlainRulesAtEveryWidth) {
+    // The scores of the fast choice (packed planes laid down once per
+    // version, format words set bit by bit) against the plain rules over
+    // the masked matrix, for every version, each with another level.
+    std::mt19937 random(1618);
+    for (int version = 1; version <= 40; version++) {
+        const int level = version % 4;
+        SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
+        set_version(version, level);
+        std::vector<uint8_t> codewords(qr_codeword_count);
+        for (uint8_t &byte : codewords) {
+            byte = (uint8_t)random();
+        }
+        place(codewords.data());
+        int32_t scores[8];
+        qr_score_masks(matrix, scores);
+        for (int mask = 0; mask < 8; mask++) {
+            qr_apply_mask(mask, matrix);
+            qr_set_format_info(mask, matrix);
+            ASSERT_EQ(scores[mask], plain_rules(1) + plain_rules(2) + plain_rules(3) +
+                                        plain_rules(4))
+                << "mask " << mask;
+        }
+    }
+}
+
+TEST(Build, MaskingAndReductionInOnePassEqualTheStepsInTurn) {
+    // qr_mask_and_reduce against qr_apply_mask followed by the plain
+    // reduction (cell AND 0x11 not 0), for every width and mask, over
+    // random cells of every kind; cells outside the corner are not touched.
+    const uint8_t kinds[] = {0x00, 0x01, 0x02, 0x03, 0x20, 0x30};
+    std::mt19937 random(5);
+    std::vector<uint8_t> expected(QR_MATRIX_BYTES), start(QR_MATRIX_BYTES);
+    for (int version = 1; version <= 40; version++) {
+        set_version(version, QR_LEVEL_M);
+        for (int mask = 0; mask < 8; mask++) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " mask " << mask);
+            for (int i = 0; i < QR_MATRIX_BYTES; i++) {
+                start[i] = kinds[random() % 6];
+            }
+            std::copy(start.begin(), start.end(), matrix);
+            qr_apply_mask(mask, matrix);
+            for (int x = 0; x < qr_width; x++) {
+                for (int y = 0; y < qr_width; y++) {
+                    cell(x, y) = (cell(x, y) & QR_CELL_DARK_BITS) != 0 ? 1 : 0;
+                }
+            }
+            std::copy(matrix, matrix + QR_MATRIX_BYTES, expected.begin());
+            std::copy(start.begin(), start.end(), matrix);
+            qr_mask_and_reduce(mask, matrix);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), matrix));
         }
     }
 }
