@@ -155,18 +155,25 @@ static_assert(QR_SEGMENT_NUMERIC == QR_MODE_NUMERIC && QR_SEGMENT_ALNUM == QR_MO
 
 // The segment list of the last symbol made on this thread, for
 // qr_last_segments: copied from the search's arrays once a version is
-// chosen, since the next search overwrites those.
+// chosen, since the codewords and the matrix then take their storage.
+// A segment in a stream that fits takes at least 18 bits (mode indicator,
+// count indicator and one digit of numeric data at versions 1-9), so no
+// symbol holds more than QR_MAX_BITS / 18 of them. Each is kept in 16 bits:
+// the mode above QR_KEPT_LENGTH_BITS bits of length (at most
+// QR_MAX_INPUT_BYTES).
+#define QR_MAX_SYMBOL_SEGMENTS (QR_MAX_BITS / 18 + 1)
+#define QR_KEPT_LENGTH_BITS 13
+static_assert(QR_MAX_INPUT_BYTES < (1 << QR_KEPT_LENGTH_BITS), "a length fits its bits");
 static QR_THREAD_LOCAL int32_t qr_kept_segment_count = 0;
-static QR_THREAD_LOCAL uint8_t qr_kept_segment_modes[QR_MAX_SEGMENTS];
-static QR_THREAD_LOCAL int32_t qr_kept_segment_lengths[QR_MAX_SEGMENTS];
+static QR_THREAD_LOCAL uint16_t qr_kept_segments[QR_MAX_SYMBOL_SEGMENTS] = {};
 
 // Copies the first qr_segment_count entries of `modes` and `lengths`.
 static void qr_keep_segments(const uint8_t *modes, const int32_t *lengths) {
-    for (int i = 0; i < qr_segment_count; i++) {
-        qr_kept_segment_modes[i] = modes[i];
-        qr_kept_segment_lengths[i] = lengths[i];
+    int count = qr_segment_count < QR_MAX_SYMBOL_SEGMENTS ? qr_segment_count : QR_MAX_SYMBOL_SEGMENTS;
+    for (int i = 0; i < count; i++) {
+        qr_kept_segments[i] = (uint16_t)(modes[i] << QR_KEPT_LENGTH_BITS | lengths[i]);
     }
-    qr_kept_segment_count = qr_segment_count;
+    qr_kept_segment_count = count;
 }
 
 // The pipeline over checked arguments and options, with the bitmap already
@@ -263,8 +270,8 @@ int qr_last_mask(void) {
 int qr_last_segments(int *modes, int *lengths, int capacity) {
     if (modes != nullptr && lengths != nullptr) {
         for (int i = 0; i < qr_kept_segment_count && i < capacity; i++) {
-            modes[i] = qr_kept_segment_modes[i];
-            lengths[i] = qr_kept_segment_lengths[i];
+            modes[i] = qr_kept_segments[i] >> QR_KEPT_LENGTH_BITS;
+            lengths[i] = qr_kept_segments[i] & ((1 << QR_KEPT_LENGTH_BITS) - 1);
         }
     }
     return qr_kept_segment_count;

@@ -12,12 +12,13 @@
  * calling thread.
  *
  * Memory: a call uses at most 20 KB of stack (19 KB measured at version 40
- * on x86-64); there is no heap. Each thread that encodes has about 69 KB of
+ * on x86-64); there is no heap. Each thread that encodes has about 72 KB of
  * thread-local data: 38 KB of working buffers (bit stream, segment list,
  * codewords, module matrix), 17 KB of the current version's packed function
  * patterns, 8 KB of the current generator's Reed-Solomon products (these
- * two laid down again when the version or generator changes) and 7 KB of
- * the smallest segmentation's choices. glibc
+ * two laid down again when the version or generator changes), 7 KB of
+ * the smallest segmentation's choices and 3 KB of the last symbol's
+ * segment list (qr_last_segments). glibc
  * takes a thread's thread-local data from its stack allocation, so a thread
  * created with a stack size S has S less that for its frames. */
 #ifndef GRIDLET_QR_ENCODE_H
@@ -122,8 +123,9 @@ int qr_last_mask(void);
  * modes[i] and its length in bytes of the text in lengths[i] (a Kanji
  * character is two bytes). Writes the first `capacity` segments at most
  * (none when either array is null) and returns how many there are: 1 to
- * QR_MAX_INPUT_BYTES, or 0 before the first such call. Calls that fail or
- * only measure leave it alone. */
+ * 1314 (each segment takes at least 18 of a symbol's 23648 data bits), or
+ * 0 before the first such call. Calls that fail or only measure leave it
+ * alone. */
 int qr_last_segments(int *modes, int *lengths, int capacity);
 
 #ifdef __cplusplus
