@@ -436,4 +436,38 @@ TEST(Encode, LastSegmentsKeepTheLastSymbolsList) {
     EXPECT_EQ(qr_last_segments(nullptr, nullptr, 0), 2);
 }
 
+TEST(Encode, LastSegmentsCoverTheWholeTextAtAnySize) {
+    // The longest text a symbol holds is one segment of every byte.
+    const std::string digits(QR_MAX_INPUT_BYTES, '7');
+    ASSERT_EQ(encode(QR_LEVEL_L, 0, digits, 0), 177);
+    EXPECT_EQ(last_segments(), (std::vector<std::pair<int, int>>{{QR_SEGMENT_NUMERIC, QR_MAX_INPUT_BYTES}}));
+    // Runs of digits, capitals and other bytes, cut wherever they change:
+    // the lengths add up to the text in every case.
+    unsigned seed = 12345;
+    for (int round = 0; round < 20; round++) {
+        std::string text;
+        while (text.size() < 1500) {
+            seed = seed * 1103515245u + 12345u;
+            const char *alphabet = (seed >> 16) % 3 == 0 ? "0123456789" : (seed >> 16) % 3 == 1 ? "ABCXYZ" : "abc~";
+            const size_t run = 1 + (seed >> 20) % 12;
+            for (size_t i = 0; i < run; i++) {
+                text += alphabet[(seed >> (i % 8)) % std::char_traits<char>::length(alphabet)];
+            }
+        }
+        SCOPED_TRACE("text " + text);
+        ASSERT_GT(encode(QR_LEVEL_M, 0, text, 0), 0);
+        int modes[QR_MAX_INPUT_BYTES], lengths[QR_MAX_INPUT_BYTES];
+        const int count = qr_last_segments(modes, lengths, QR_MAX_INPUT_BYTES);
+        ASSERT_GT(count, 1);
+        int total = 0;
+        for (int i = 0; i < count; i++) {
+            EXPECT_TRUE(modes[i] >= QR_SEGMENT_NUMERIC && modes[i] <= QR_SEGMENT_KANJI);
+            EXPECT_GT(lengths[i], 0);
+            EXPECT_TRUE(i == 0 || modes[i] != modes[i - 1]) << "segment " << i;
+            total += lengths[i];
+        }
+        EXPECT_EQ(total, static_cast<int>(text.size()));
+    }
+}
+
 }  // namespace
