@@ -102,9 +102,9 @@ std::string usage_text() {
         "  -s, --size N          pixels per module, 1-32 (default 1 for the C layouts,\n"
         "                        XBM and utf8; 8 for PNG and SVG; with --frame the\n"
         "                        largest that fits)\n"
-        "  -m, --margin N        quiet zone in modules, 0-32 (default 0 for the C\n"
-        "                        layouts and XBM; 4 for PNG, SVG and utf8; with\n"
-        "                        --frame at least 2, default 4)\n"
+        "  -m, --margin N        quiet zone in modules, 0-32 (default 0 for c, c-rows,\n"
+        "                        c-pages and xbm; 4 for the others; with --frame at\n"
+        "                        least 2, default 4)\n"
         "      --frame WxH       a whole frame of W x H pixels, 1-8192 each (128x64\n"
         "                        is the 1024-byte buffer of an SSD1306 with c-pages):\n"
         "                        the symbol centred in it (an odd pixel over goes to\n"
@@ -117,6 +117,26 @@ std::string usage_text() {
         "                        suits dark text on a light background\n"
         "      --name IDENT      C name of the array and its macros (default qr, with\n"
         "                        QR_WIDTH)\n"
+        "      --progmem         keep the array in AVR flash (PROGMEM, read there with\n"
+        "                        pgm_read_byte or pgm_read_word); the same file builds\n"
+        "                        for other targets\n"
+        "      --definition      one definition with external linkage, for one .c file,\n"
+        "                        instead of a header with a static copy for each file\n"
+        "      --declaration     the header for that definition: the macros and an extern\n"
+        "                        declaration (for lvgl and lvgl8, of the descriptor)\n"
+        "                        --progmem, --definition and --declaration are for\n"
+        "                        " + output_layout_names_taking(takes_storage) + "\n"
+        "      --fg RRGGBB       colour of the ink: the dark modules, or the light ones\n"
+        "                        with --invert (default 000000)\n"
+        "      --bg RRGGBB       colour of the rest and the quiet zone (default FFFFFF);\n"
+        "                        --fg must be darker than --bg, with a contrast ratio of\n"
+        "                        at least 4.5:1 (WCAG); both are for\n"
+        "                        " + output_layout_names_taking(takes_colours) + "\n"
+        "      --swap-bytes      rgb565: each value's two bytes swapped, high byte first\n"
+        "                        in memory, as a display's bus takes them: TFT_eSPI\n"
+        "                        pushImage with setSwapBytes(false), DMA transfers;\n"
+        "                        without it, for drawRGBBitmap, or pushImage after\n"
+        "                        setSwapBytes(true)\n"
         "      --no-eci          never write an ECI header\n"
         "      --raw             encode the input bytes exactly as they are, in the\n"
         "                        encoder's own modes (default: the input is UTF-8 text)\n"
@@ -126,9 +146,9 @@ std::string usage_text() {
         "      --check           draw the output as it will be seen and fail unless\n"
         "                        zbar and zxing-cpp both read back the input: the C\n"
         "                        layouts as a display draws them (set bits dark on a\n"
-        "                        light screen; with --invert lit on a dark one), PNG\n"
-        "                        as its pixels are and SVG as librsvg renders it, on\n"
-        "                        a white page, utf8 on a terminal\n"
+        "                        light screen; with --invert lit on a dark one),\n"
+        "                        rgb565, lvgl and PNG as their pixels are, SVG as\n"
+        "                        librsvg renders it, utf8 on a terminal\n"
         "      --verbose         say on standard error what was chosen: version,\n"
         "                        level, mask, the form of the text and its segments\n"
         "                        (mode and characters of each), and the output's size\n"
@@ -163,6 +183,10 @@ struct Options {
     bool raw = false;
     bool smallest = false;
     bool check = false;
+    std::optional<Rgb> fg, bg;
+    bool swap_bytes = false;
+    Storage storage;
+    bool definition = false, declaration = false;
     bool verbose = false;
     std::optional<Frame> frame;
     bool help = false;
@@ -214,7 +238,10 @@ std::string option_problem(int code, const char* short_options, std::string_view
     return "unknown option '--" + std::string(name) + "'";
 }
 
-enum { opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_smallest, opt_check, opt_frame, opt_verbose };
+enum {
+    opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_smallest, opt_check, opt_fg, opt_bg, opt_swap_bytes,
+    opt_progmem, opt_definition, opt_declaration, opt_frame, opt_verbose
+};
 
 constexpr char short_options[] = ":r:l:v:t:o:s:m:hV";
 constexpr option long_options[] = {
@@ -231,6 +258,12 @@ constexpr option long_options[] = {
     {"raw", no_argument, nullptr, opt_raw},
     {"smallest", no_argument, nullptr, opt_smallest},
     {"check", no_argument, nullptr, opt_check},
+    {"fg", required_argument, nullptr, opt_fg},
+    {"bg", required_argument, nullptr, opt_bg},
+    {"swap-bytes", no_argument, nullptr, opt_swap_bytes},
+    {"progmem", no_argument, nullptr, opt_progmem},
+    {"definition", no_argument, nullptr, opt_definition},
+    {"declaration", no_argument, nullptr, opt_declaration},
     {"frame", required_argument, nullptr, opt_frame},
     {"verbose", no_argument, nullptr, opt_verbose},
     {"help", no_argument, nullptr, 'h'},
@@ -296,6 +329,19 @@ void apply_option(Options& options, int code, const char* value_or_null) {
         case opt_raw: options.raw = true; break;
         case opt_smallest: options.smallest = true; break;
         case opt_check: options.check = true; break;
+        case opt_fg:
+        case opt_bg: {
+            const std::optional<Rgb> colour = parse_rgb(value);
+            const char* which = code == opt_fg ? "--fg" : "--bg";
+            if (!colour)
+                throw usage_error(std::string(which) + " needs a colour as six hex digits RRGGBB, not '" + value + "'");
+            (code == opt_fg ? options.fg : options.bg) = colour;
+            break;
+        }
+        case opt_swap_bytes: options.swap_bytes = true; break;
+        case opt_progmem: options.storage.progmem = true; break;
+        case opt_definition: options.definition = true; break;
+        case opt_declaration: options.declaration = true; break;
         case opt_frame:
             options.frame = parse_frame(value);
             if (!options.frame)
@@ -306,6 +352,29 @@ void apply_option(Options& options, int code, const char* value_or_null) {
         case 'h': options.help = true; break;
         case 'V': options.show_version = true; break;
     }
+}
+
+// The options that only some layouts take, against the layout chosen.
+void check_layout_options(Options& options) {
+    const unsigned takes = options.layout->takes;
+    const std::string type = std::string(" (not ") + options.layout->name + ")";
+    if ((options.fg || options.bg) && !(takes & takes_colours))
+        throw usage_error("--fg and --bg are for " + output_layout_names_taking(takes_colours) + type);
+    if ((options.storage.progmem || options.definition || options.declaration) && !(takes & takes_storage))
+        throw usage_error("--progmem, --definition and --declaration are for " +
+                          output_layout_names_taking(takes_storage) + type);
+    if (options.swap_bytes && !(takes & takes_swap_bytes))
+        throw usage_error("--swap-bytes is for " + output_layout_names_taking(takes_swap_bytes) + type);
+    if (options.definition && options.declaration)
+        throw usage_error("give either --definition (for one .c file) or --declaration (for its header), not both");
+    if (options.definition) options.storage.linkage = Linkage::definition;
+    if (options.declaration) {
+        if (options.check) throw usage_error("--declaration holds no picture to check; check the --definition");
+        options.storage.linkage = Linkage::declaration;
+    }
+    const Colours colours{options.fg.value_or(Colours{}.ink), options.bg.value_or(Colours{}.paper)};
+    const std::string problem = contrast_problem(colours);
+    if (!problem.empty()) throw Failure{exit_bad_usage, problem};
 }
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -331,6 +400,7 @@ Options parse_options(const std::vector<std::string>& args) {
         throw usage_error("one text only, but '" + std::string(argv[optind]) +
                           "' follows it; quote a text that has blanks");
     if (options.text && options.read_from) throw usage_error("give either a text or --read-from, not both");
+    check_layout_options(options);
     if (options.frame && options.margin >= 0 && options.margin < frame_least_margin)
         throw usage_error("with --frame the quiet zone must be at least " + std::to_string(frame_least_margin) +
                           " modules, so that the symbol stands clear of whatever is around the frame; not -m " +
@@ -521,6 +591,9 @@ LayoutOptions layout_options(const Options& options, const Symbol& symbol, const
     layout.invert = options.invert;
     layout.name = options.name;
     layout.text = input.bytes;
+    layout.colours = {options.fg.value_or(Colours{}.ink), options.bg.value_or(Colours{}.paper)};
+    layout.storage = options.storage;
+    layout.swap_bytes = options.swap_bytes;
     if (options.frame) {
         layout.scale = frame_scale(options, symbol);
         layout.frame_width = options.frame->width;

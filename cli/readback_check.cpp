@@ -42,10 +42,11 @@ Picture framed(const Picture& picture, int zoom, int border, std::uint8_t surrou
     return out;
 }
 
-// What a person sees: the picture, and the colour around it.
+// What a person sees: the picture, and the colour around it, if any: a
+// picture file stands for itself.
 struct Seen {
     Picture picture;
-    std::uint8_t surround = white;
+    std::optional<std::uint8_t> surround;
     int zoom = 1;  // already applied to the picture
 };
 
@@ -83,6 +84,11 @@ std::optional<Seen> seen(const CheckRequest& request) {
     }
     const std::optional<Raster> raster = request.layout->read(request.output);
     if (!raster || raster->width < 1 || raster->height < 1) return std::nullopt;
+    if (appearance == Appearance::shown) {
+        // Read as it shows: dark where it is dark, whatever the inversion.
+        view.picture = picture_of(*raster, black);
+        return view;
+    }
     // Ink is a set bit of a display layout and an unlit character cell of
     // the preview; either way dark unless inverted.
     view.picture = picture_of(*raster, request.inverted ? white : black);
@@ -94,12 +100,12 @@ std::optional<Seen> seen(const CheckRequest& request) {
 }
 
 // The picture at the size a decoder needs, in a border of four modules of
-// what is around it.
-Picture as_looked_at(const Seen& view, int pixels_per_module, std::uint8_t surround) {
+// `surround` (none without one).
+Picture as_looked_at(const Seen& view, int pixels_per_module, std::optional<std::uint8_t> surround) {
     const int zoom =
         view.zoom > 1 ? 1 : zoom_for(pixels_per_module, std::max(view.picture.width, view.picture.height));
     const int module = std::max(pixels_per_module, 1) * view.zoom * zoom;
-    return framed(view.picture, zoom, 4 * module, surround);
+    return framed(view.picture, zoom, surround ? 4 * module : 0, surround.value_or(white));
 }
 
 Picture negative(Picture picture) {
@@ -148,11 +154,14 @@ std::string check_output(const CheckRequest& request) {
             return std::string("the output reads back only as a negative (light modules on a dark field), which "
                                "readers do not take") +
                    (request.inverted ? "; leave out --invert, which is for displays that light set bits" : "");
-        if (view->surround == black &&
+        if (view->surround != white &&
             read(as_looked_at(*view, request.pixels_per_module, white)).both_read(request.payload))
-            return std::string("the output reads back only with a light quiet zone around it, which the dark ") +
-                   (request.layout->appearance == Appearance::terminal ? "terminal" : "screen") +
-                   " around it does not give; give -m 2 or more";
+            return std::string("the output reads back only with a light quiet zone around it, which ") +
+                   (!view->surround ? std::string("it does not have")
+                                    : std::string("the dark ") +
+                                          (request.layout->appearance == Appearance::terminal ? "terminal" : "screen") +
+                                          " around it does not give") +
+                   "; give -m 2 or more";
         if (!readings.zbar.symbol && !readings.zxing.symbol)
             return "neither zbar nor zxing-cpp finds a readable QR Code symbol in the output";
         const Reading& missing = readings.zbar.symbol ? readings.zxing : readings.zbar;

@@ -27,8 +27,9 @@ struct CheckRequest {
 //
 // What is seen: a display layout's bits with set bits dark and the rest of
 // a light screen around them, or, inverted, set bits lit on a dark screen;
-// a PNG's pixels as they are and an SVG as librsvg renders it, both on a
-// white page; the terminal preview with lit characters light on a dark
+// a PNG's pixels as they are and an SVG as librsvg renders it, each by
+// itself; a picture in its own colours (RGB565, LVGL) as it shows, by
+// itself; the terminal preview with lit characters light on a dark
 // terminal, or, inverted, dark on a light one. A picture of fewer than four
 // pixels a module is enlarged as a camera would see it, pixel for pixel.
 std::string check_output(const CheckRequest& request);

@@ -7,160 +7,52 @@
 #include <cstdio>
 
 #include "c_listing.h"
+#include "c_text.h"
 #include "text_encodings.h"
 
 namespace gridlet {
 namespace {
 
-std::string hex_byte(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%02x", value & 0xffu);
-    return buffer;
-}
-
-// Values as X11 writes bitmaps: twelve a line, three blanks in, ", " between,
-// "};" behind the last value.
-void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += i % 12 == 0 ? "   " : " ";
-        out += hex_byte(bytes[i]);
-        if (i + 1 != bytes.size()) out += i % 12 == 11 ? ",\n" : ",";
-    }
-    out += "};\n";
-}
-
-// The two comment lines every commented layout begins with.
-std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
-    const std::string_view text = options.text;
-    std::string out = "/* QR Code version " + std::to_string(symbol.version) + ", level " +
-                      level_name(symbol.level) + ", mask " + std::to_string(symbol.mask) + "; text (" +
-                      std::to_string(text.size()) +
-                      (text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(text) +
-                      "\n * " + std::to_string(raster.width) + " x " + std::to_string(raster.height) +
-                      " pixels: ";
-    const std::string modules = std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
-                                (options.scale == 1 ? " pixel" : " pixels");
-    const std::string bit = std::string("; a 1 bit is a ") + (options.invert ? "light" : "dark") + " module\n";
-    if (options.frame_width > 0) {
-        const int side = symbol.width * options.scale;
-        out += "a whole frame, the symbol's " + modules + " centred in it from pixel (" +
-               std::to_string(frame_offset(raster.width, side)) + ", " +
-               std::to_string(frame_offset(raster.height, side)) + "),\n * a quiet zone of at least " +
-               std::to_string(options.margin) + " modules and the rest of the frame light" + bit;
-        return out;
-    }
-    out += modules + ", quiet zone " + std::to_string(options.margin) + bit;
+// The end of a C layout behind its comment's own lines: the storage lines
+// and the comment's close, the PROGMEM preamble, the macros, and the array
+// in its storage form (only declared, for a declaration). `plain_line` is
+// the array's opening in the default form when it is not "static const".
+std::string c_array_part(const LayoutOptions& options, std::string_view library_note, const std::string& macros,
+                         const std::string& array, const std::vector<std::uint8_t>& bytes,
+                         std::string_view plain_line = {}) {
+    const Storage& storage = options.storage;
+    std::string out = storage_comment(storage, "pgm_read_byte", library_note) + " */\n";
+    out += progmem_preamble(storage);
+    out += macros;
+    if (storage.linkage == Linkage::declaration)
+        return out + c_linkage_begin() + array_opening(storage, "unsigned char", array, bytes.size()) + c_linkage_end();
+    out += storage.is_default() && !plain_line.empty() ? std::string(plain_line)
+                                                      : array_opening(storage, "unsigned char", array, bytes.size());
+    append_hex_values(out, bytes);
     return out;
-}
-
-// The rows padded to `row_bytes` whole bytes, as c_rows_text and xbm_text
-// write them: each byte's first pixel in its most significant bit when
-// `msb_left`, else in its least significant bit.
-std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
-    for (int y = 0; y < raster.height; ++y)
-        for (int x = 0; x < raster.width; ++x)
-            if (raster.at(x, y))
-                bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |= 1 << (msb_left ? 7 - x % 8 : x % 8);
-    return bytes;
-}
-
-// ---- Reading back --------------------------------------------------------
-
-// A small scanner over the texts we write. The comment in front, which
-// quotes the user's text, is skipped: that text may hold "#define" or "{".
-struct Scanner {
-    std::string_view text;
-
-    explicit Scanner(std::string_view whole) : text(whole) {
-        if (text.substr(0, 2) == "/*") {
-            const std::size_t end = text.find("*/");
-            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
-        }
-    }
-
-    // The number after "#define <something ending in suffix> ".
-    std::optional<long> define_ending(std::string_view suffix) const {
-        std::size_t at = 0;
-        while ((at = text.find("#define ", at)) != std::string_view::npos) {
-            if (at > 0 && text[at - 1] != '\n') {
-                ++at;
-                continue;
-            }
-            at += 8;
-            std::size_t end = at;
-            while (end < text.size() && text[end] != ' ') ++end;
-            const std::string_view macro = text.substr(at, end - at);
-            if (macro.size() >= suffix.size() && macro.substr(macro.size() - suffix.size()) == suffix) {
-                if (end + 1 > text.size()) return std::nullopt;  // no blank after the name
-                long value = 0;
-                const char* first = text.data() + end + 1;
-                const char* last = text.data() + text.size();
-                auto [ptr, ec] = std::from_chars(first, last, value);
-                if (ec != std::errc() || ptr == first) return std::nullopt;
-                return value;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // The values between the first "{" and the "}" after it, in decimal or 0x hex.
-    std::optional<std::vector<std::uint8_t>> values() const {
-        const std::size_t open = text.find('{');
-        if (open == std::string_view::npos) return std::nullopt;
-        const std::size_t close = text.find('}', open);
-        if (close == std::string_view::npos) return std::nullopt;
-        std::vector<std::uint8_t> bytes;
-        std::size_t at = open + 1;
-        while (at < close) {
-            while (at < close && (text[at] == ' ' || text[at] == '\n' || text[at] == ',')) ++at;
-            if (at >= close) break;
-            int base = 10;
-            if (text.substr(at, 2) == "0x") {
-                base = 16;
-                at += 2;
-            }
-            unsigned value = 0;
-            auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + close, value, base);
-            if (ec != std::errc() || value > 255) return std::nullopt;
-            bytes.push_back(static_cast<std::uint8_t>(value));
-            at = static_cast<std::size_t>(ptr - text.data());
-            if (at < close && text[at] != ',' && text[at] != ' ' && text[at] != '\n') return std::nullopt;
-        }
-        return bytes;
-    }
-};
-
-Raster blank(long width, long height) {
-    Raster raster;
-    raster.width = static_cast<int>(width);
-    raster.height = static_cast<int>(height);
-    raster.set.assign(static_cast<std::size_t>(width) * height, 0);
-    return raster;
-}
-
-bool sane(long width, long height) {
-    return width > 0 && height > 0 && width <= 100000 && height <= 100000;
 }
 
 // Padded rows as c_rows_text and xbm_text write them.
 std::optional<Raster> read_padded_rows(std::string_view text, std::string_view width_suffix,
                                        std::string_view height_suffix, bool msb_left) {
-    const Scanner scanner(text);
+    const CScanner scanner(text);
     const auto width = scanner.define_ending(width_suffix);
     const auto height = scanner.define_ending(height_suffix);
     const auto bytes = scanner.values();
-    if (!width || !height || !bytes || !sane(*width, *height)) return std::nullopt;
+    if (!width || !height || !bytes || !sane_size(*width, *height)) return std::nullopt;
     const long row_bytes = (*width + 7) / 8;
     if (static_cast<long>(bytes->size()) != row_bytes * *height) return std::nullopt;
-    Raster raster = blank(*width, *height);
-    for (int y = 0; y < raster.height; ++y)
-        for (int x = 0; x < raster.width; ++x) {
-            const std::uint8_t byte = (*bytes)[static_cast<std::size_t>(y * row_bytes + x / 8)];
-            raster.set[static_cast<std::size_t>(y) * raster.width + x] =
-                (byte >> (msb_left ? 7 - x % 8 : x % 8)) & 1;
-        }
-    return raster;
+    return raster_from_padded_rows(bytes->data(), static_cast<int>(*width), static_cast<int>(*height),
+                                   static_cast<int>(row_bytes), msb_left);
+}
+
+// A colour as SVG writes it: black and white as they always were, others as #rrggbb.
+std::string svg_colour(Rgb colour) {
+    if (colour == Rgb{0, 0, 0}) return "#000";
+    if (colour == Rgb{255, 255, 255}) return "#fff";
+    std::string hex = rgb_hex(colour);
+    for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return hex;
 }
 
 }  // namespace
@@ -307,13 +199,12 @@ std::string c_rows_text(const Raster& raster, const Symbol& symbol, const Layout
     const std::vector<std::uint8_t> bytes = padded_rows(raster, row_bytes, true);
     std::string out = facts_comment(raster, symbol, options);
     out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
-           " bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n */\n";
+           " bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n";
     const std::string macro = ascii_upper(name);
-    out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
-    out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
-    out += "static const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
-    append_hex_values(out, bytes);
-    return out;
+    const std::string macros = "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n" +
+                               "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
+    return out + c_array_part(options, "Adafruit GFX's drawBitmap makes that call itself", macros, std::string(name),
+                              bytes);
 }
 
 std::string c_pages_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
@@ -327,14 +218,12 @@ std::string c_pages_text(const Raster& raster, const Symbol& symbol, const Layou
     out += " * " + std::to_string(pages) + " pages of 8 rows, " + std::to_string(raster.width) +
            " bytes per page, " + std::to_string(bytes.size()) +
            " bytes: a byte per column, least significant bit on top,\n"
-           " * pages from the top, columns from the left\n */\n";
+           " * pages from the top, columns from the left\n";
     const std::string macro = ascii_upper(name);
-    out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
-    out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
-    out += "#define " + macro + "_PAGES " + std::to_string(pages) + "\n";
-    out += "static const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {\n";
-    append_hex_values(out, bytes);
-    return out;
+    const std::string macros = "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n" +
+                               "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n" +
+                               "#define " + macro + "_PAGES " + std::to_string(pages) + "\n";
+    return out + c_array_part(options, "memcpy_P copies it into a frame buffer", macros, std::string(name), bytes);
 }
 
 std::string xbm_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
@@ -343,16 +232,15 @@ std::string xbm_text(const Raster& raster, const Symbol& symbol, const LayoutOpt
     const std::vector<std::uint8_t> bytes = padded_rows(raster, row_bytes, false);
     std::string out = facts_comment(raster, symbol, options);
     out += " * " + std::to_string(row_bytes) + " bytes per row, " + std::to_string(bytes.size()) +
-           " bytes: rows from the top, padded to whole bytes, least significant bit leftmost\n */\n";
+           " bytes: rows from the top, padded to whole bytes, least significant bit leftmost\n";
     const std::string id(name);
-    out += "#define " + id + "_width " + std::to_string(raster.width) + "\n";
-    out += "#define " + id + "_height " + std::to_string(raster.height) + "\n";
-    out += "static unsigned char " + id + "_bits[] = {\n";
-    append_hex_values(out, bytes);
-    return out;
+    const std::string macros = "#define " + id + "_width " + std::to_string(raster.width) + "\n" + "#define " + id +
+                               "_height " + std::to_string(raster.height) + "\n";
+    return out + c_array_part(options, "u8g2's drawXBMP and Adafruit GFX's drawXBitmap make that call themselves",
+                              macros, id + "_bits", bytes, "static unsigned char " + id + "_bits[] = {\n");
 }
 
-std::string svg_text(const Raster& modules, int pixels_per_module) {
+std::string svg_text(const Raster& modules, int pixels_per_module, const Colours& colours) {
     const std::string w = std::to_string(modules.width);
     const std::string h = std::to_string(modules.height);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -360,8 +248,8 @@ std::string svg_text(const Raster& modules, int pixels_per_module) {
            std::to_string(static_cast<long>(modules.width) * pixels_per_module) + "\" height=\"" +
            std::to_string(static_cast<long>(modules.height) * pixels_per_module) + "\" viewBox=\"0 0 " + w +
            " " + h + "\" stroke=\"none\" shape-rendering=\"crispEdges\">\n";
-    out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n";
-    out += "<path fill=\"#000\" d=\"";
+    out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + svg_colour(colours.paper) + "\"/>\n";
+    out += "<path fill=\"" + svg_colour(colours.ink) + "\" d=\"";
     // One rectangle per horizontal run of ink modules.
     for (int y = 0; y < modules.height; ++y)
         for (int x = 0; x < modules.width;) {
@@ -396,13 +284,13 @@ std::string utf8_text(const Raster& raster) {
 }
 
 std::optional<Raster> read_c_listing(std::string_view text) {
-    const Scanner scanner(text);
+    const CScanner scanner(text);
     const auto width = scanner.define_ending("_WIDTH");
     // Only a frame that is not square says its height.
     const auto height = scanner.define_ending("_HEIGHT").value_or(width.value_or(0));
     const auto bytes = scanner.values();
-    if (!width || !bytes || !sane(*width, height)) return std::nullopt;
-    Raster raster = blank(*width, height);
+    if (!width || !bytes || !sane_size(*width, height)) return std::nullopt;
+    Raster raster = blank_raster(*width, height);
     if (bytes->size() != packed_bytes(raster.set.size())) return std::nullopt;
     for (std::size_t n = 0; n < raster.set.size(); ++n) raster.set[n] = packed_bit(bytes->data(), n);
     return raster;
@@ -417,13 +305,13 @@ std::optional<Raster> read_xbm(std::string_view text) {
 }
 
 std::optional<Raster> read_c_pages(std::string_view text) {
-    const Scanner scanner(text);
+    const CScanner scanner(text);
     const auto width = scanner.define_ending("_WIDTH");
     const auto height = scanner.define_ending("_HEIGHT");
     const auto bytes = scanner.values();
-    if (!width || !height || !bytes || !sane(*width, *height)) return std::nullopt;
+    if (!width || !height || !bytes || !sane_size(*width, *height)) return std::nullopt;
     if (static_cast<long>(bytes->size()) != (*height + 7) / 8 * *width) return std::nullopt;
-    Raster raster = blank(*width, *height);
+    Raster raster = blank_raster(*width, *height);
     for (int y = 0; y < raster.height; ++y)
         for (int x = 0; x < raster.width; ++x)
             raster.set[static_cast<std::size_t>(y) * raster.width + x] =
@@ -440,9 +328,9 @@ std::optional<Raster> read_svg(std::string_view text) {
     auto [after_width, ec1] = std::from_chars(at, end, width);
     if (ec1 != std::errc() || after_width == end) return std::nullopt;
     auto [after_height, ec2] = std::from_chars(after_width + 1, end, height);
-    if (ec2 != std::errc() || !sane(width, height)) return std::nullopt;
+    if (ec2 != std::errc() || !sane_size(width, height)) return std::nullopt;
     (void)after_height;
-    Raster raster = blank(width, height);
+    Raster raster = blank_raster(width, height);
     const std::size_t path = text.find(" d=\"");
     if (path == std::string_view::npos) return std::nullopt;
     const std::size_t close = text.find('"', path + 4);
@@ -497,7 +385,7 @@ std::optional<Raster> read_utf8(std::string_view text) {
         at = newline + 1;
     }
     if (rows.empty() || rows.front().empty()) return std::nullopt;
-    Raster raster = blank(static_cast<long>(rows.front().size()), static_cast<long>(rows.size()));
+    Raster raster = blank_raster(static_cast<long>(rows.front().size()), static_cast<long>(rows.size()));
     for (std::size_t y = 0; y < rows.size(); ++y)
         std::copy(rows[y].begin(), rows[y].end(), raster.set.begin() + static_cast<long>(y * raster.width));
     return raster;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "colours.h"
+#include "storage.h"
 #include "symbol.h"
 
 namespace gridlet {
@@ -33,6 +35,9 @@ struct LayoutOptions {
     bool invert = false;         // ink the light modules instead of the dark
     std::string_view name = "qr";  // C name of the array and its macros
     std::string_view text;       // what was encoded, as the user gave it, for the comment
+    Colours colours;             // ink and paper of the layouts that have colours
+    Storage storage;             // where the C layouts keep their array
+    bool swap_bytes = false;     // RGB565 values with their two bytes swapped
     // A whole frame of frame_width x frame_height pixels with the symbol
     // centred in it at `scale` (the rest light), or 0 x 0 for none: then the
     // output is the symbol and its quiet zone of `margin` modules. Framed,
@@ -94,10 +99,14 @@ std::string c_listing_text(const Raster& raster, std::string_view name, bool wit
 // `options`' text, scale, margin and inversion above the data of `raster`,
 // under `options.name`.
 
+// c-rows, c-pages and xbm keep their array as `options.storage` says: by
+// default a header that several source files include, each with its own
+// copy; else one definition, or the header that declares it, and in AVR
+// flash with PROGMEM.
+
 // Rows padded to whole bytes, most significant bit leftmost: the layout of
-// the common drawBitmap calls. NAME_WIDTH, NAME_HEIGHT and a static const
-// unsigned char array, so that the text serves as a header that several
-// source files include.
+// the common drawBitmap calls. NAME_WIDTH, NAME_HEIGHT and a const unsigned
+// char array.
 std::string c_rows_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // Vertical bytes, eight rows a page, least significant bit on top, pages
@@ -107,13 +116,15 @@ std::string c_rows_text(const Raster& raster, const Symbol& symbol, const Layout
 std::string c_pages_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // X BitMap: name_width, name_height, static unsigned char name_bits[];
-// rows padded to whole bytes, least significant bit leftmost.
+// rows padded to whole bytes, least significant bit leftmost. The array is
+// const only in the storage forms other than the default, so that image
+// editors read the plain one.
 std::string xbm_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
 
 // A standalone SVG of a raster at one pixel per module: one path holds every
-// ink module on a white background; width and height are the raster's size
-// times `pixels_per_module`.
-std::string svg_text(const Raster& modules, int pixels_per_module);
+// ink module on a background of paper; width and height are the raster's
+// size times `pixels_per_module`.
+std::string svg_text(const Raster& modules, int pixels_per_module, const Colours& colours = {});
 
 // A terminal preview: two rows per line in half-block characters, a lit
 // (foreground) half for each paper pixel, so that the usual light text on a

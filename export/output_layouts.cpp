@@ -1,8 +1,11 @@
 #include "output_layouts.h"
 
 #include <array>
+#include <vector>
 
+#include "lvgl_layout.h"
 #include "png_layout.h"
+#include "rgb565_layout.h"
 
 namespace gridlet {
 namespace {
@@ -27,7 +30,7 @@ std::string write_xbm(const Symbol& symbol, const LayoutOptions& options, std::s
 
 std::string write_png(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
     std::string png_error;
-    std::string png = png_bytes(raster_of(symbol, options), &png_error);
+    std::string png = png_bytes(raster_of(symbol, options), &png_error, options.colours);
     if (png.empty()) error = "cannot make the PNG image: " + png_error;
     return png;
 }
@@ -35,38 +38,78 @@ std::string write_png(const Symbol& symbol, const LayoutOptions& options, std::s
 // A vector image: one unit a module, scaled by its width and height; a
 // frame one unit a pixel, since the symbol need not start on a module.
 std::string write_svg(const Symbol& symbol, const LayoutOptions& options, std::string&) {
-    if (options.frame_width > 0) return svg_text(raster_of(symbol, options), 1);
-    return svg_text(make_raster(symbol, 1, options.margin, options.invert), options.scale);
+    if (options.frame_width > 0) return svg_text(raster_of(symbol, options), 1, options.colours);
+    return svg_text(make_raster(symbol, 1, options.margin, options.invert), options.scale, options.colours);
 }
+
+std::string write_rgb565(const Symbol& symbol, const LayoutOptions& options, std::string&) {
+    return rgb565_text(raster_of(symbol, options), symbol, options);
+}
+
+std::string write_lvgl(const Symbol& symbol, const LayoutOptions& options, std::string&) {
+    return lvgl_text(raster_of(symbol, options), symbol, options, LvglVersion::v9);
+}
+
+std::string write_lvgl8(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
+    const Raster raster = raster_of(symbol, options);
+    if (raster.width > lvgl8_max_side) {
+        error = "LVGL 8 images are at most " + std::to_string(lvgl8_max_side) + " pixels wide and high, and this one would be " +
+                std::to_string(raster.width) + "; give a smaller size or margin";
+        return {};
+    }
+    return lvgl_text(raster, symbol, options, LvglVersion::v8);
+}
+
+std::optional<Raster> read_lvgl9(std::string_view output) { return read_lvgl(output, LvglVersion::v9); }
+
+std::optional<Raster> read_lvgl8(std::string_view output) { return read_lvgl(output, LvglVersion::v8); }
 
 std::string write_utf8(const Symbol& symbol, const LayoutOptions& options, std::string&) {
     return utf8_text(raster_of(symbol, options));
 }
 
-constexpr std::array<OutputLayout, 7> layouts = {{
+constexpr unsigned firmware = takes_storage;
+constexpr unsigned picture = takes_colours;
+
+constexpr std::array<OutputLayout, 10> layouts = {{
     {"c", write_c, read_c_listing, 1, 0, nullptr,
      "the window's listing: #define QR_WIDTH and\n"
      "uchar qr[], rows not padded, bit 7 first;\n"
      "typedef uchar yourself, and include it in\n"
      "one source file only",
-     nullptr, Appearance::display},
+     nullptr},
     {"c-rows", write_c_rows, read_c_rows, 1, 0, nullptr,
      "rows padded to bytes, most significant bit\n"
      "leftmost (drawBitmap)",
-     "c-rows, c-pages and xbm are headers that any\n"
-     "number of source files may include:", Appearance::display},
+     "c-rows, c-pages, xbm and rgb565 are headers that\n"
+     "any number of source files may include:",
+     firmware},
     {"c-pages", write_c_pages, read_c_pages, 1, 0, nullptr,
      "vertical bytes, 8 rows a page, least\n"
      "significant bit on top (OLED frame buffers)",
-     nullptr, Appearance::display},
-    {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr,
-     Appearance::display},
-    {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit greyscale PNG", nullptr, Appearance::image},
-    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr, Appearance::vector},
+     nullptr, firmware},
+    {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr, firmware},
+    {"rgb565", write_rgb565, read_rgb565, 1, 4, nullptr,
+     "uint16_t RGB565 pixels for colour displays\n"
+     "(drawRGBBitmap, pushImage)",
+     nullptr, firmware | picture | takes_swap_bytes, Appearance::shown},
+    {"lvgl", write_lvgl, read_lvgl9, 1, 4, nullptr,
+     "LVGL 9 image: lv_image_dsc_t, two colours\n"
+     "(LV_COLOR_FORMAT_I1), for lv_image_set_src",
+     "lvgl and lvgl8 are C source files that define\n"
+     "an image for LVGL:",
+     firmware | picture, Appearance::shown},
+    {"lvgl8", write_lvgl8, read_lvgl8, 1, 4, nullptr,
+     "LVGL 8 image: lv_img_dsc_t, two colours\n"
+     "(LV_IMG_CF_INDEXED_1BIT), for lv_img_set_src",
+     nullptr, firmware | picture, Appearance::shown},
+    {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit PNG, greyscale or in two colours", nullptr, picture,
+     Appearance::image},
+    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr, picture, Appearance::vector},
     {"utf8", write_utf8, read_utf8, 1, 4, nullptr,
      "half-block preview for a terminal with light\n"
      "text on a dark background",
-     nullptr, Appearance::terminal},
+     nullptr, 0, Appearance::terminal},
 }};
 
 }  // namespace
@@ -77,6 +120,18 @@ const OutputLayout* find_output_layout(std::string_view name) {
     for (const OutputLayout& layout : layouts)
         if (name == layout.name) return &layout;
     return nullptr;
+}
+
+std::string output_layout_names_taking(LayoutTakes what) {
+    std::vector<const char*> names;
+    for (const OutputLayout& layout : layouts)
+        if (layout.takes & what) names.push_back(layout.name);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list;
 }
 
 std::string output_layout_names() {

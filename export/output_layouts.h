@@ -18,10 +18,19 @@ namespace gridlet {
 enum class Appearance {
     display,   // bits that a display draws: set bits dark on a light screen,
                // or, inverted, lit on a dark one
-    image,     // a picture: its pixels as they are, on a white page
-    vector,    // a vector picture: as an SVG renderer draws it, on a white page
+    image,     // a picture: its pixels as they are
+    vector,    // a vector picture: as an SVG renderer draws it
     terminal,  // characters on a terminal: lit ones light on a dark background,
                // or, inverted, dark on a light one
+    shown,     // a picture that a display shows in its own colours: `read`
+               // gives it dark where it is dark, inversion included
+};
+
+// What a layout takes beside scale, margin, inversion and name.
+enum LayoutTakes : unsigned {
+    takes_colours = 1,     // --fg and --bg
+    takes_storage = 2,     // --progmem, --definition and --declaration
+    takes_swap_bytes = 4,  // --swap-bytes
 };
 
 struct OutputLayout {
@@ -42,8 +51,13 @@ struct OutputLayout {
     // row (null for none): both exactly as --help shows them.
     const char* help;
     const char* help_heading;
-    Appearance appearance;
+    unsigned takes = 0;  // LayoutTakes
+    // How a person sees the output, which is how a check looks at it.
+    Appearance appearance = Appearance::display;
 };
+
+// "rgb565, png, svg, lvgl and lvgl8": the layouts that take `what`.
+std::string output_layout_names_taking(LayoutTakes what);
 
 // The layouts, in the order of --help; the first is the default.
 std::span<const OutputLayout> output_layouts();

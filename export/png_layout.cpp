@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -39,19 +40,23 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-std::string png_bytes(const Raster& raster, std::string* error) {
+std::string png_bytes(const Raster& raster, std::string* error, const Colours& colours) {
     std::string out;
     std::string message;
     if (raster.width < 1 || raster.height < 1) {
         if (error != nullptr) *error = "empty image";
         return out;
     }
-    // 1-bit greyscale: 0 is black, so ink is a 0 bit.
+    // 1-bit greyscale: 0 is black, so ink is a 0 bit; with a palette ink
+    // is index 1.
+    const volatile bool grey = colours.are_default();  // read again after a longjmp
     const std::size_t row_bytes = (static_cast<std::size_t>(raster.width) + 7) / 8;
-    std::vector<png_byte> rows(row_bytes * raster.height, 0xff);
+    std::vector<png_byte> rows(row_bytes * raster.height, grey ? 0xff : 0x00);
     for (int y = 0; y < raster.height; ++y)
         for (int x = 0; x < raster.width; ++x)
-            if (raster.at(x, y)) rows[y * row_bytes + x / 8] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
+            if (raster.at(x, y)) rows[y * row_bytes + x / 8] ^= static_cast<png_byte>(0x80 >> (x % 8));
+    png_color palette[2] = {{colours.paper.red, colours.paper.green, colours.paper.blue},
+                            {colours.ink.red, colours.ink.green, colours.ink.blue}};
     std::vector<png_bytep> row_pointers(raster.height);
     for (int y = 0; y < raster.height; ++y) row_pointers[y] = rows.data() + y * row_bytes;
 
@@ -68,8 +73,9 @@ std::string png_bytes(const Raster& raster, std::string* error) {
     }
     png_set_write_fn(png, &out, append_to_string, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height),
-                 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 1, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!grey) png_set_PLTE(png, info, palette, 2);
     png_set_rows(png, info, row_pointers.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -113,7 +119,12 @@ std::optional<Raster> read_png(std::string_view bytes) {
     raster.width = static_cast<int>(width);
     raster.height = static_cast<int>(height);
     raster.set.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) raster.set[i] = pixels[i] < 128;
+    // Halfway between the darkest and the lightest grey, so that a dark
+    // palette ink on a darker-than-mid-grey paper still separates; a
+    // picture of one grey is all paper.
+    const auto [darkest, lightest] = std::minmax_element(pixels.begin(), pixels.end());
+    const int middle = (*darkest + *lightest + 1) / 2;
+    for (std::size_t i = 0; i < pixels.size(); ++i) raster.set[i] = pixels[i] < middle;
     return raster;
 }
 

@@ -62,6 +62,10 @@ TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {
         {__LINE__, "png", {"--frame", "296x128", "-s", "2"}, url, 296, 128, 2, 119, 35, 4},
         {__LINE__, "svg", {"--frame", "200x120"}, "Hi", 200, 120, 4, 58, 18, 4},
         {__LINE__, "utf8", {"--frame", "40x30"}, "Hi", 40, 30, 1, 9, 4, 4},
+        // 128 / 37 = 3: 87 pixels, 73 spare across (36 left), 41 down (20 above).
+        {__LINE__, "rgb565", {"--frame", "160x128"}, url, 160, 128, 3, 36, 20, 4},
+        {__LINE__, "lvgl", {"--frame", "128x64"}, "Hi", 128, 64, 2, 43, 11, 4},
+        {__LINE__, "lvgl8", {"--frame", "128x64", "-m", "3"}, "Hi", 128, 64, 2, 43, 11, 3},
         // Too small for 4 modules of quiet zone: as many as fit, here 2.
         {__LINE__, "c-rows", {"--frame", "25x26"}, "Hi", 25, 26, 1, 2, 2, 2},
         // -m 6: 64 / (21 + 12) = 1, though 4 would allow 2.
@@ -102,7 +106,9 @@ TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {
 
         // The whole frame as it is seen, with nothing added around it.
         const int zoom = (4 + c.scale - 1) / c.scale;
-        const bool negative_picture = inverted && (c.layout == "png" || c.layout == "svg");
+        const gridlet::Appearance appearance = gridlet::find_output_layout(c.layout)->appearance;
+        const bool negative_picture = inverted && appearance != gridlet::Appearance::display &&
+                                      appearance != gridlet::Appearance::terminal;
         ASSERT_FALSE(negative_picture) << "an inverted picture is a negative; the table holds none";
         const gridlet::test::GrayImage image = as_displayed(*frame, inverted, zoom);
         for (const auto& decoder : gridlet::test::decoders) {

@@ -14,6 +14,7 @@
 
 #include "cli_runner.h"
 #include "decode.h"
+#include "pictures.h"
 #include "layouts.h"
 #include "qr_encode.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using gridlet::test::CliRun;
 using gridlet::test::GrayImage;
+using gridlet::test::parse_pgm;
 using gridlet::test::run_cli;
 
 std::string describe(const CliRun& run) {
@@ -43,17 +45,6 @@ std::vector<std::vector<bool>> encoder_modules(const std::string& text, int leve
     return grid;
 }
 
-GrayImage pad(const GrayImage& image, int border) {
-    GrayImage padded;
-    padded.width = image.width + 2 * border;
-    padded.height = image.height + 2 * border;
-    padded.pixels.assign(static_cast<std::size_t>(padded.width) * padded.height, 255);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            padded.pixels[static_cast<std::size_t>(y + border) * padded.width + x + border] =
-                image.pixels[static_cast<std::size_t>(y) * image.width + x];
-    return padded;
-}
 
 TEST(CliListing, RawTextAAtLevelMPrintsTheFourLinesOfTheWindow) {
     const CliRun run = run_cli({"--raw", "-l", "M", "-t", "c", "A"});
@@ -111,19 +102,6 @@ int main(int argc, char **argv) {
 }
 )";
 
-GrayImage parse_pgm(const std::string& pgm) {
-    GrayImage image;
-    std::istringstream in(pgm);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> image.width >> image.height >> maximum;
-    in.get();
-    if (magic != "P5" || maximum != 255 || image.width <= 0 || image.height <= 0) return {};
-    const std::size_t at = static_cast<std::size_t>(in.tellg());
-    if (pgm.size() - at != static_cast<std::size_t>(image.width) * image.height) return {};
-    image.pixels.assign(pgm.begin() + static_cast<long>(at), pgm.end());
-    return image;
-}
 
 struct CCase {
     int line;
@@ -369,7 +347,7 @@ TEST(CliRoundTrip, PngReadsBackAndScans) {
         EXPECT_EQ(wrong, 0);
         if (c.inverted)
             for (auto& pixel : gray.pixels) pixel = static_cast<std::uint8_t>(255 - pixel);
-        gray = pad(gray, 4 * c.scale);
+        gray = gridlet::test::with_border(gray, 4 * c.scale);
         const auto zbar = gridlet::test::decode_zbar(gray);
         const auto zxing = gridlet::test::decode_zxing(gray);
         ASSERT_TRUE(zbar.has_value());

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <utility>
 
 #include "cli_runner.h"
+#include "pictures.h"
 
 namespace gridlet::test {
 namespace {
@@ -35,18 +37,6 @@ constexpr Screen screens[] = {
 // screen's pixels (both decoders miss symbols at one pixel per module).
 constexpr int screen_border = 8;
 constexpr int camera_zoom = 3;
-
-GrayImage zoomed(const GrayImage& image, int factor) {
-    GrayImage out;
-    out.width = image.width * factor;
-    out.height = image.height * factor;
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
-                image.pixels[static_cast<std::size_t>(y / factor) * image.width + x / factor];
-    return out;
-}
 
 // A screen of `width` x `height` drawn pixels plus the border, each pixel
 // given by `pixel(x, y)` for the drawn area: 1 set, 0 clear, -1 untouched
@@ -274,6 +264,177 @@ Seen chromium(const Output& output, const std::string&) {
     return picture_from(png, "Chromium");
 }
 
+// ---- programs built with the host's C compiler ---------------------------------
+
+// Builds `sources` (with `flags`) into a program in the output's folder, runs
+// it with `args`, and gives its standard output; on failure `seen` says why.
+std::optional<std::string> built_and_run(const Output& output, const std::vector<std::string>& sources,
+                                         const std::vector<std::string>& flags, const std::vector<std::string>& args,
+                                         Seen& seen) {
+    const std::string cc = find_on_path({"cc", "gcc", "clang"});
+    if (cc.empty()) {
+        seen = failed("no C compiler on PATH: run scripts/install-deps test");
+        return std::nullopt;
+    }
+    std::vector<std::string> command = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
+    command.insert(command.end(), flags.begin(), flags.end());
+    command.insert(command.end(), {"-o", output.dir + "/viewer"});
+    command.insert(command.end(), sources.begin(), sources.end());
+    const CliRun built = run_program(cc, command);
+    if (built.exit_code != 0) {
+        seen = failed("the C compiler failed: " + built.err);
+        return std::nullopt;
+    }
+    const CliRun run = run_program(output.dir + "/viewer", args);
+    if (run.exit_code != 0) {
+        seen = failed("the viewer failed: " + run.err);
+        return std::nullopt;
+    }
+    return run.out;
+}
+
+// A picture that a viewer printed as a binary PGM, on a white screen.
+Seen on_white_screen(const std::string& pgm) {
+    GrayImage image = parse_pgm(pgm);
+    if (image.width == 0) return failed("the viewer printed no picture");
+    return Seen{zoomed(with_border(image, screen_border), camera_zoom), ""};
+}
+
+// An LVGL image drawn the way LVGL draws an indexed image, through the
+// descriptor of a header written from LVGL's documented layout
+// (tests/data/lvgl): each pixel's index picks its palette colour. The viewer
+// prints the header's fields, then the picture's grey as a binary PGM.
+const char lvgl_viewer[] = R"(#include <stdio.h>
+#include LVGL_HEADER
+
+#if LVGL_VERSION == 9
+LV_IMAGE_DECLARE(IMAGE);
+typedef lv_image_dsc_t image_t;
+#define CHANNELS(colour) (colour)
+#else
+LV_IMG_DECLARE(IMAGE)
+typedef lv_img_dsc_t image_t;
+#define CHANNELS(colour) (colour).ch
+#endif
+
+int main(void) {
+    const image_t *image = &IMAGE;
+    const lv_color32_t *palette = (const lv_color32_t *)image->data;
+    const uint8_t *pixels = image->data + 2 * sizeof(lv_color32_t);
+    unsigned w = image->header.w, h = image->header.h, stride, x, y;
+#if LVGL_VERSION == 9
+    stride = image->header.stride;
+    printf("magic %u cf %u flags %u", (unsigned)image->header.magic, (unsigned)image->header.cf,
+           (unsigned)image->header.flags);
+#else
+    stride = (w + 7) / 8;
+    printf("cf %u always_zero %u", (unsigned)image->header.cf, (unsigned)image->header.always_zero);
+#endif
+    printf(" w %u h %u stride %u size %u alpha %u %u entry %u\n", w, h, stride, (unsigned)image->data_size,
+           (unsigned)CHANNELS(palette[0]).alpha, (unsigned)CHANNELS(palette[1]).alpha,
+           (unsigned)sizeof(lv_color32_t));
+    printf("P5\n%u %u\n255\n", w, h);
+    for (y = 0; y < h; ++y)
+        for (x = 0; x < w; ++x) {
+            unsigned index = (pixels[y * stride + x / 8] >> (7 - x % 8)) & 1;
+            unsigned grey = (299u * CHANNELS(palette[index]).red + 587u * CHANNELS(palette[index]).green +
+                             114u * CHANNELS(palette[index]).blue + 500u) / 1000u;
+            putchar((int)grey);
+        }
+    return 0;
+}
+)";
+
+// The image of an lvgl (9) or lvgl8 output, with lvgl.h found as "lvgl.h",
+// or as "lvgl/lvgl.h" when `expect` is "nested"; the header's fields must be
+// those of a two-colour indexed image of opaque colours.
+Seen lvgl(const Output& output, const std::string& expect, int version) {
+    const std::string include = output.dir + "/include";
+    const bool nested = expect == "nested";
+    run_program("/bin/mkdir", {"-p", include + "/lvgl"});
+    write_file(include + (nested ? "/lvgl/lvgl.h" : "/lvgl.h"),
+               read_file(std::string(GRIDLET_TEST_DATA_DIR) + (version == 9 ? "/lvgl/lvgl9.h" : "/lvgl/lvgl8.h")));
+    static const std::regex descriptor(R"(lv_im(?:g|age)_dsc_t (\w+) = \{)");
+    std::smatch name;
+    if (!std::regex_search(output.contents, name, descriptor)) return failed("no LVGL image descriptor in the output");
+    write_file(output.dir + "/image.c", output.contents);
+    write_file(output.dir + "/viewer.c", lvgl_viewer);
+    Seen seen;
+    const auto printed = built_and_run(
+        output, {output.dir + "/viewer.c", output.dir + "/image.c"},
+        {"-I" + include, "-DLVGL_HEADER=" + std::string(nested ? "\"lvgl/lvgl.h\"" : "\"lvgl.h\""),
+         "-DLVGL_VERSION=" + std::to_string(version), "-DIMAGE=" + std::string(name[1])},
+        {}, seen);
+    if (!printed) return seen;
+    const std::size_t end = printed->find('\n');
+    std::istringstream fields(printed->substr(0, end));
+    std::map<std::string, unsigned long> field;
+    std::vector<unsigned long> alpha(2);
+    for (std::string key; fields >> key;) {
+        if (key == "alpha") {
+            fields >> alpha[0] >> alpha[1];
+            continue;
+        }
+        fields >> field[key];
+    }
+    const unsigned long stride = (field["w"] + 7) / 8;
+    const unsigned long cf = 7;  // LV_COLOR_FORMAT_I1 (9), LV_IMG_CF_INDEXED_1BIT (8)
+    const bool header_right = version == 9 ? field["magic"] == 0x19 && field["flags"] == 0 && field["stride"] == stride
+                                           : field.count("always_zero") == 1 && field["always_zero"] == 0;
+    if (!header_right || field["cf"] != cf || field["size"] != 8 + stride * field["h"] || field["entry"] != 4 ||
+        alpha[0] != 255 || alpha[1] != 255)
+        return failed("the descriptor's fields are wrong: " + printed->substr(0, end));
+    return on_white_screen(printed->substr(end + 1));
+}
+
+Seen lvgl9(const Output& output, const std::string& expect) { return lvgl(output, expect, 9); }
+Seen lvgl8(const Output& output, const std::string& expect) { return lvgl(output, expect, 8); }
+
+// An RGB565 picture as a colour display shows it: each value as
+// drawRGBBitmap writes it, or, with `memory_order`, the bytes of the array
+// as they lie in memory, the first of each pair the high byte, as pushImage
+// after setSwapBytes(false) and a DMA transfer send them.
+const char rgb565_viewer[] = R"(#include <stdio.h>
+#include "picture.h"
+
+int main(void) {
+    unsigned i;
+    printf("P5\n%u %u\n255\n", (unsigned)WIDTH, (unsigned)HEIGHT);
+    for (i = 0; i < (unsigned)(WIDTH * HEIGHT); ++i) {
+#if MEMORY_ORDER
+        const unsigned char *bytes = (const unsigned char *)&ARRAY[i];
+        unsigned value = ((unsigned)bytes[0] << 8) | bytes[1];
+#else
+        unsigned value = ARRAY[i];
+#endif
+        unsigned red = (value >> 11) * 255 / 31, green = ((value >> 5) & 63) * 255 / 63, blue = (value & 31) * 255 / 31;
+        putchar((int)((299 * red + 587 * green + 114 * blue + 500) / 1000));
+    }
+    return 0;
+}
+)";
+
+Seen rgb565(const Output& output, bool memory_order) {
+    static const std::regex array(R"(uint16_t (\w+)\[\d+\](?: PROGMEM)? = \{)");
+    static const std::regex width(R"(#define (\w+)_WIDTH )");
+    std::smatch name, macro;
+    if (!std::regex_search(output.contents, name, array) || !std::regex_search(output.contents, macro, width))
+        return failed("no uint16_t array with width and height macros in the output");
+    write_file(output.dir + "/picture.h", output.contents);
+    write_file(output.dir + "/viewer.c", rgb565_viewer);
+    Seen seen;
+    const auto printed = built_and_run(
+        output, {output.dir + "/viewer.c"},
+        {"-I" + output.dir, "-DARRAY=" + std::string(name[1]), "-DWIDTH=" + std::string(macro[1]) + "_WIDTH",
+         "-DHEIGHT=" + std::string(macro[1]) + "_HEIGHT", "-DMEMORY_ORDER=" + std::string(memory_order ? "1" : "0")},
+        {}, seen);
+    if (!printed) return seen;
+    return on_white_screen(*printed);
+}
+
+Seen draw_rgb_bitmap(const Output& output, const std::string&) { return rgb565(output, false); }
+Seen push_image_dma(const Output& output, const std::string&) { return rgb565(output, true); }
+
 // ---- builds for microcontrollers ---------------------------------------------
 
 // A source file that includes the output and uses its array, so that the
@@ -382,6 +543,8 @@ struct Tool {
 constexpr Tool tools[] = {
     {"rsvg-convert", true, rsvg_convert}, {"imagemagick", true, imagemagick}, {"chromium", true, chromium},
     {"avr-gcc", false, avr_gcc},          {"arm-none-eabi-gcc", false, arm_gcc},
+    {"lvgl9", true, lvgl9},               {"lvgl8", true, lvgl8},
+    {"adafruit-gfx-rgb565", true, draw_rgb_bitmap}, {"tft-espi-dma", true, push_image_dma},
 };
 
 // The drawing consumers take their screen as a parameter, which a plain
@@ -413,7 +576,7 @@ std::optional<Consumer> find_consumer(std::string_view name) {
 }
 
 std::optional<CArray> parse_c_array(const std::string& text) {
-    static const std::regex declaration(R"(unsigned char\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{([^}]*)\})");
+    static const std::regex declaration(R"(unsigned char\s+(\w+)\s*\[[^\]]*\](?:\s*PROGMEM)?\s*=\s*\{([^}]*)\})");
     static const std::regex width(R"(#define\s+\w+_(?:WIDTH|width)\s+(\d+))");
     static const std::regex height(R"(#define\s+\w+_(?:HEIGHT|height)\s+(\d+))");
     std::smatch d, w, h;

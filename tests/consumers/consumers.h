@@ -13,7 +13,12 @@
 //   epaper  set bits white on a panel cleared to white (e-paper whose 1 bits
 //           are white)
 // and plain tool names for the rest (rsvg-convert, imagemagick, chromium,
-// avr-gcc, arm-none-eabi-gcc).
+// avr-gcc, arm-none-eabi-gcc), and for the pictures drawn in their own
+// colours on a white screen: lvgl9 and lvgl8 (an LVGL image built against a
+// header of LVGL's documented descriptor and drawn through it),
+// adafruit-gfx-rgb565 (each RGB565 value as drawRGBBitmap writes it) and
+// tft-espi-dma (the bytes of swapped values as they lie in memory, as a
+// display bus sends them).
 #pragma once
 
 #include <optional>

@@ -96,6 +96,28 @@ const Row rows[] = {
     {__LINE__, "c-rows", {}, "arm-none-eabi-gcc", "2"},
     {__LINE__, "c-pages", {}, "arm-none-eabi-gcc", "2"},
     {__LINE__, "xbm", {}, "arm-none-eabi-gcc", "2"},
+    // With --progmem the array stays in an AVR's flash, and draws as before.
+    {__LINE__, "c-rows", {"--progmem"}, "avr-gcc", ".progmem.data"},
+    {__LINE__, "c-pages", {"--progmem"}, "avr-gcc", ".progmem.data"},
+    {__LINE__, "xbm", {"--progmem"}, "avr-gcc", ".progmem.data"},
+    {__LINE__, "c-rows", {"--progmem"}, "adafruit-gfx/paper"},
+    {__LINE__, "xbm", {"--progmem", "--definition"}, "u8g2/paper"},
+    {__LINE__, "c-pages", {"--progmem"}, "arm-none-eabi-gcc", "2"},
+    // LVGL images drawn in their palette colours through the descriptor, on
+    // a white screen; "nested" finds lvgl.h as "lvgl/lvgl.h".
+    {__LINE__, "lvgl", {}, "lvgl9"},
+    {__LINE__, "lvgl", {"-s", "2", "-m", "2", "--fg", "000080", "--bg", "FFFF00"}, "lvgl9", "nested"},
+    {__LINE__, "lvgl8", {}, "lvgl8", "nested"},
+    {__LINE__, "lvgl8", {"-m", "0", "--fg", "333333", "--bg", "EEEEEE", "--progmem"}, "lvgl8"},
+    // Colour displays: each RGB565 value as drawRGBBitmap writes it, or the
+    // swapped bytes as they lie in memory, as a display's bus sends them.
+    {__LINE__, "rgb565", {}, "adafruit-gfx-rgb565"},
+    {__LINE__, "rgb565", {"-s", "2", "--fg", "003366", "--bg", "FFEECC"}, "adafruit-gfx-rgb565"},
+    {__LINE__, "rgb565", {"--swap-bytes", "--fg", "0000FF", "--bg", "FFE000"}, "tft-espi-dma"},
+    // Colour PNG and SVG through the renderers.
+    {__LINE__, "png", {"--fg", "003366", "--bg", "FFEECC"}, "imagemagick"},
+    {__LINE__, "svg", {"--fg", "003366", "--bg", "FFEECC"}, "rsvg-convert"},
+    {__LINE__, "svg", {"--fg", "003366", "--bg", "FFEECC"}, "chromium"},
 };
 
 bool is_ascii(const std::string& text) {

@@ -1,0 +1,158 @@
+#include "c_text.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace gridlet {
+namespace {
+
+std::string hex_byte(unsigned value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%02x", value & 0xffu);
+    return buffer;
+}
+
+
+}  // namespace
+
+std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
+                          std::string_view ink) {
+    const std::string_view text = options.text;
+    std::string out = "/* QR Code version " + std::to_string(symbol.version) + ", level " +
+                      level_name(symbol.level) + ", mask " + std::to_string(symbol.mask) + "; text (" +
+                      std::to_string(text.size()) + (text.size() == 1 ? " byte): " : " bytes): ") +
+                      c_comment_text(text) + "\n * " + std::to_string(raster.width) + " x " +
+                      std::to_string(raster.height) + " pixels: ";
+    const std::string modules = std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
+                                (options.scale == 1 ? " pixel" : " pixels");
+    const std::string ink_is = "; " + std::string(ink) + " is a " + (options.invert ? "light" : "dark") + " module\n";
+    if (options.frame_width > 0) {
+        const int side = symbol.width * options.scale;
+        return out + "a whole frame, the symbol's " + modules + " centred in it from pixel (" +
+               std::to_string(frame_offset(raster.width, side)) + ", " +
+               std::to_string(frame_offset(raster.height, side)) + "),\n * a quiet zone of at least " +
+               std::to_string(options.margin) + " modules and the rest of the frame light" + ink_is;
+    }
+    return out + modules + ", quiet zone " + std::to_string(options.margin) + ink_is;
+}
+
+void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += i % 12 == 0 ? "   " : " ";
+        out += hex_byte(bytes[i]);
+        if (i + 1 != bytes.size()) out += i % 12 == 11 ? ",\n" : ",";
+    }
+    out += "};\n";
+}
+
+std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (raster.at(x, y))
+                bytes[static_cast<std::size_t>(y) * row_bytes + x / 8] |=
+                    static_cast<std::uint8_t>(1 << (msb_left ? 7 - x % 8 : x % 8));
+    return bytes;
+}
+
+Raster raster_from_padded_rows(const std::uint8_t* bytes, int width, int height, int row_bytes, bool msb_left) {
+    Raster raster = blank_raster(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t byte = bytes[static_cast<std::size_t>(y) * row_bytes + x / 8];
+            raster.set[static_cast<std::size_t>(y) * width + x] = (byte >> (msb_left ? 7 - x % 8 : x % 8)) & 1;
+        }
+    return raster;
+}
+
+Raster blank_raster(long width, long height) {
+    Raster raster;
+    raster.width = static_cast<int>(width);
+    raster.height = static_cast<int>(height);
+    raster.set.assign(static_cast<std::size_t>(width) * height, 0);
+    return raster;
+}
+
+bool sane_size(long width, long height) {
+    return width > 0 && height > 0 && width <= 100000 && height <= 100000;
+}
+
+CScanner::CScanner(std::string_view whole) : text(whole) {
+    if (text.substr(0, 2) == "/*") {
+        const std::size_t end = text.find("*/");
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+    }
+}
+
+std::optional<long> CScanner::define_ending(std::string_view suffix) const {
+    std::size_t at = 0;
+    while ((at = text.find("#define ", at)) != std::string_view::npos) {
+        if (at > 0 && text[at - 1] != '\n') {
+            ++at;
+            continue;
+        }
+        at += 8;
+        std::size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        const std::string_view macro = text.substr(at, end - at);
+        if (macro.size() >= suffix.size() && macro.substr(macro.size() - suffix.size()) == suffix) {
+            if (end + 1 > text.size()) return std::nullopt;  // no blank after the name
+            long value = 0;
+            const char* first = text.data() + end + 1;
+            const char* last = text.data() + text.size();
+            auto [ptr, ec] = std::from_chars(first, last, value);
+            if (ec != std::errc() || ptr == first) return std::nullopt;
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<long> CScanner::number_after(std::string_view key) const {
+    const std::size_t at = text.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    const char* first = text.data() + at + key.size();
+    const char* last = text.data() + text.size();
+    long value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr == first || (ptr != last && *ptr != ',' && *ptr != '\n' && *ptr != ' '))
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// The values between the first "{" and the "}" after it, each at most `max_value`.
+template <typename Value>
+std::optional<std::vector<Value>> scan_values(std::string_view text, unsigned max_value) {
+    const std::size_t open = text.find('{');
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::vector<Value> values;
+    std::size_t at = open + 1;
+    while (at < close) {
+        while (at < close && (text[at] == ' ' || text[at] == '\n' || text[at] == ',')) ++at;
+        if (at >= close) break;
+        int base = 10;
+        if (text.substr(at, 2) == "0x") {
+            base = 16;
+            at += 2;
+        }
+        unsigned value = 0;
+        auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + close, value, base);
+        if (ec != std::errc() || ptr == text.data() + at || value > max_value) return std::nullopt;
+        values.push_back(static_cast<Value>(value));
+        at = static_cast<std::size_t>(ptr - text.data());
+        if (at < close && text[at] != ',' && text[at] != ' ' && text[at] != '\n') return std::nullopt;
+    }
+    return values;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> CScanner::values() const { return scan_values<std::uint8_t>(text, 0xff); }
+
+std::optional<std::vector<std::uint16_t>> CScanner::words() const { return scan_values<std::uint16_t>(text, 0xffff); }
+
+}  // namespace gridlet

@@ -1,0 +1,488 @@
+// The firmware and colour layouts beyond what the consumer table draws: an
+// inverted LVGL or RGB565 picture is the negative, and --check says so; the
+// LVGL declaration serves C and C++ files; --progmem built for an AVR keeps
+// the array in flash in the object and in the linked program; the single
+// definition linked from two units is one copy; every C layout in every
+// storage form builds for a Cortex-M; colour PNG and SVG; and the colour
+// pairs and option mixes that are refused.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "consumers.h"
+#include "decode.h"
+#include "pictures.h"
+
+namespace {
+
+using gridlet::test::CliRun;
+using gridlet::test::GrayImage;
+using gridlet::test::run_cli;
+using gridlet::test::run_program;
+
+std::string describe(const CliRun& run) {
+    return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
+}
+
+const std::string url = "https://example.com/door?id=42";
+const std::string wifi = "WIFI:S:Gridlet Lab;T:WPA;P:correct horse battery staple;;";
+const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88";
+
+std::string long_text() {
+    std::string text;
+    while (text.size() < 300) text += "Three hundred characters of text, ";
+    return text.substr(0, 300);
+}
+
+// A tool the tests need, by the first of its names on PATH; the test fails,
+// saying what to install, when there is none.
+std::string tool(const std::vector<std::string>& names) {
+    const std::string path = gridlet::test::find_on_path(names);
+    if (path.empty()) ADD_FAILURE() << names.front() << " is not installed: run scripts/install-deps test";
+    return path;
+}
+
+// Both decoders read `image`, inside a border of `surround` (a white
+// screen, or the picture's own paper), as `text`.
+void expect_scans(const GrayImage& image, const std::string& text, std::uint8_t surround = 255) {
+    ASSERT_GT(image.width, 0);
+    const GrayImage framed = gridlet::test::with_border(image, 16, surround);
+    for (const auto& decoder : gridlet::test::decoders) {
+        const auto decoded = decoder.decode(framed);
+        ASSERT_TRUE(decoded.has_value()) << decoder.name << " found no symbol";
+        EXPECT_EQ(decoded->text_utf8, text) << decoder.name;
+    }
+}
+
+std::string compile_error(const CliRun& compile, const std::string& source) {
+    return compile.err + "\n--- source ---\n" + source;
+}
+
+std::string header_text(const char* file) {
+    return gridlet::test::read_file(std::string(GRIDLET_TEST_DATA_DIR) + "/lvgl/" + file);
+}
+
+// ---- Inverted colour pictures, and the check ------------------------------------
+
+// The colour layouts draw ink and paper as they are: with --invert the
+// picture is the negative (light modules in the ink colour), which the
+// consumer shows and --check refuses; without, --check passes and changes
+// nothing.
+TEST(CliColourLayouts, InvertedPictureIsTheNegativeAndTheCheckSaysSo) {
+    const struct {
+        int line;
+        const char* layout;
+        std::vector<std::string> options;
+        const char* consumer;
+    } cases[] = {
+        {__LINE__, "lvgl", {"-s", "2"}, "lvgl9"},
+        {__LINE__, "lvgl8", {"--fg", "000080", "--bg", "FFFF00"}, "lvgl8"},
+        {__LINE__, "rgb565", {"-s", "3"}, "adafruit-gfx-rgb565"},
+        {__LINE__, "rgb565", {"--swap-bytes", "--fg", "0000FF", "--bg", "FFE000"}, "tft-espi-dma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        for (const bool inverted : {false, true}) {
+            std::vector<std::string> args = {"-t", c.layout};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            if (inverted) args.push_back("--invert");
+            args.push_back(wifi);
+            const CliRun run = run_cli(args);
+            ASSERT_EQ(run.exit_code, 0) << describe(run);
+            const auto consumer = gridlet::test::find_consumer(c.consumer);
+            ASSERT_TRUE(consumer.has_value());
+            gridlet::test::Output output{c.layout, "", run.out, gridlet::test::make_temp_dir()};
+            const auto seen = consumer->consume(output, "");
+            ASSERT_EQ(seen.failure, "");
+            ASSERT_TRUE(seen.picture.has_value());
+            expect_scans(inverted ? gridlet::test::negative(*seen.picture) : *seen.picture, wifi);
+            args.insert(args.begin(), "--check");
+            const CliRun checked = run_cli(args);
+            EXPECT_EQ(checked.exit_code, inverted ? 3 : 0) << describe(checked);
+            if (!inverted) {
+                EXPECT_EQ(checked.out, run.out);
+            }
+        }
+    }
+}
+
+TEST(CliLvgl, DeclarationServesAsTheHeaderForOtherFiles) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    gridlet::test::write_file(dir + "/lvgl.h", header_text("lvgl9.h"));
+    const CliRun image = run_cli({"-t", "lvgl", "--name", "badge", url});
+    const CliRun header = run_cli({"-t", "lvgl", "--declaration", "--name", "badge", url});
+    ASSERT_EQ(image.exit_code, 0) << describe(image);
+    ASSERT_EQ(header.exit_code, 0) << describe(header);
+    gridlet::test::write_file(dir + "/badge.c", image.out);
+    gridlet::test::write_file(dir + "/badge.h", header.out);
+    gridlet::test::write_file(dir + "/main.c",
+                              "#include \"badge.h\"\nint main(void) { return badge.header.w == 0; }\n");
+    gridlet::test::write_file(dir + "/main.cpp",
+                              "#include \"badge.h\"\nint main() { return badge.header.w == 0; }\n");
+    const std::string cc = tool({"cc", "gcc"}), cxx = tool({"c++", "g++"});
+    for (const std::string main : {"/main.c", "/main.cpp"}) {
+        SCOPED_TRACE(main);
+        CliRun compile = run_program(cc, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I" + dir, "-c", "-o",
+                                          dir + "/badge.o", dir + "/badge.c"});
+        ASSERT_EQ(compile.exit_code, 0) << compile.err;
+        compile = run_program(main == "/main.c" ? cc : cxx, {"-Wall", "-Wextra", "-Werror", "-I" + dir, "-o",
+                                                             dir + "/program", dir + main, dir + "/badge.o"});
+        ASSERT_EQ(compile.exit_code, 0) << compile_error(compile, header.out);
+        EXPECT_EQ(run_program(dir + "/program", {}).exit_code, 0);
+    }
+}
+
+TEST(CliRgb565, DefaultColoursAreBlackAndWhiteValues) {
+    const CliRun run = run_cli({"-t", "rgb565", "-m", "0", "A"});
+    ASSERT_EQ(run.exit_code, 0) << describe(run);
+    // "A" starts with the top-left finder's first row: seven dark modules, then light.
+    EXPECT_NE(run.out.find("#define QR_WIDTH 21\n#define QR_HEIGHT 21\nstatic const uint16_t qr[441] = {\n"
+                           "   0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0xffff,\n"),
+              std::string::npos)
+        << run.out.substr(0, 800);
+    // With its default quiet zone of four modules the picture is 29 pixels wide.
+    EXPECT_NE(run_cli({"-t", "rgb565", "A"}).out.find("#define QR_WIDTH 29\n"), std::string::npos);
+}
+
+// ---- Storage: AVR flash, one definition, Cortex-M -------------------------------
+
+struct StorageLayout {
+    const char* type;
+    const char* array;  // the array's name for --name qr
+    bool source_file;   // the output is a .c file of its own (LVGL), not a header
+};
+
+const StorageLayout storage_layouts[] = {
+    {"c-rows", "qr", false}, {"c-pages", "qr", false}, {"xbm", "qr_bits", false},
+    {"rgb565", "qr", false}, {"lvgl", "qr_map", true}, {"lvgl8", "qr_map", true},
+};
+
+// The section that objdump's symbol table gives for `symbol`.
+std::string section_of(const std::string& table, const std::string& symbol) {
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words.size() >= 4 && words.back() == symbol) return words[words.size() - 3];
+    }
+    return "(no " + symbol + ")";
+}
+
+// Builds `type` with `options` for an ATmega328P, as an object and as a
+// linked program, and gives the array's section in each.
+std::pair<std::string, std::string> avr_sections(const std::string& dir, const StorageLayout& layout,
+                                                 const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"-t", layout.type};
+    args.insert(args.end(), options.begin(), options.end());
+    // A small symbol: without PROGMEM an AVR must hold the array in its 2 KiB of RAM.
+    args.push_back("gridlet");
+    const CliRun run = run_cli(args);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
+    gridlet::test::write_file(dir + "/lvgl.h", header_text(std::string(layout.type) == "lvgl" ? "lvgl9.h" : "lvgl8.h"));
+    if (layout.source_file) {
+        gridlet::test::write_file(dir + "/unit.c", run.out);
+        gridlet::test::write_file(dir + "/main.c", "#include \"lvgl.h\"\nextern const " +
+                                                       std::string(std::string(layout.type) == "lvgl" ? "lv_image_dsc_t" : "lv_img_dsc_t") +
+                                                       " qr;\nint main(void) {\n    const void *volatile p = &qr;\n"
+                                                       "    (void)p;\n    return 0;\n}\n");
+    } else {
+        gridlet::test::write_file(dir + "/data.h", run.out);
+        gridlet::test::write_file(dir + "/unit.c", std::string("#include \"data.h\"\nconst void *array(void);\n"
+                                                               "const void *array(void) { return ") +
+                                                       layout.array + "; }\n");
+        gridlet::test::write_file(dir + "/main.c", "const void *array(void);\nint main(void) {\n"
+                                                   "    const void *volatile p = array();\n    (void)p;\n    return 0;\n}\n");
+    }
+    const std::string avr_gcc = tool({"avr-gcc"}), objdump = tool({"avr-objdump"});
+    const std::vector<std::string> flags = {"-mmcu=atmega328p", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror", "-I" + dir};
+    std::vector<std::string> compile_args = flags;
+    compile_args.insert(compile_args.end(), {"-c", "-o", dir + "/unit.o", dir + "/unit.c"});
+    CliRun compile = run_program(avr_gcc, compile_args);
+    EXPECT_EQ(compile.exit_code, 0) << compile_error(compile, run.out.substr(0, 2000));
+    std::vector<std::string> link_args = flags;
+    link_args.insert(link_args.end(), {"-o", dir + "/program.elf", dir + "/main.c", dir + "/unit.o"});
+    compile = run_program(avr_gcc, link_args);
+    EXPECT_EQ(compile.exit_code, 0) << compile.err;
+    return {section_of(run_program(objdump, {"-t", dir + "/unit.o"}).out, layout.array),
+            section_of(run_program(objdump, {"-t", dir + "/program.elf"}).out, layout.array)};
+}
+
+// Without PROGMEM an AVR copies const data into RAM (.data) at start-up;
+// with it the array stays in flash (.progmem.data, linked into .text).
+TEST(CliStorage, ProgmemPutsTheArrayInAvrFlash) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    for (const StorageLayout& layout : storage_layouts) {
+        SCOPED_TRACE(layout.type);
+        const auto [plain_object, plain_program] = avr_sections(dir, layout, {});
+        EXPECT_EQ(plain_program, ".data");
+        const auto [object, program] = avr_sections(dir, layout, {"--progmem"});
+        EXPECT_EQ(object, ".progmem.data");
+        EXPECT_EQ(program, ".text");
+        if (!layout.source_file) {
+            const auto [defined_object, defined_program] = avr_sections(dir, layout, {"--progmem", "--definition"});
+            EXPECT_EQ(defined_object, ".progmem.data");
+            EXPECT_EQ(defined_program, ".text");
+        }
+    }
+    const CliRun reminder = run_cli({"-t", "c-rows", "--progmem", url});
+    EXPECT_NE(reminder.out.find("pgm_read_byte"), std::string::npos) << reminder.out.substr(0, 600);
+    EXPECT_NE(reminder.out.find("#ifdef __AVR__\n#include <avr/pgmspace.h>\n#endif\n#ifndef PROGMEM\n#define PROGMEM\n#endif\n"),
+              std::string::npos);
+    EXPECT_NE(run_cli({"-t", "rgb565", "--progmem", url}).out.find("pgm_read_word"), std::string::npos);
+}
+
+// The symbols named `name` in nm's listing of a program, with their types.
+std::vector<std::string> symbols_named(const std::string& listing, const std::string& name) {
+    std::vector<std::string> types;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words.size() >= 2 && words.back() == name) types.push_back(words[words.size() - 2]);
+    }
+    return types;
+}
+
+// Two units use the array through the header; the program holds one copy
+// with --definition and --declaration, and a copy per unit with the plain
+// header (which shows that the count can tell).
+TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
+    const std::string cc = tool({"cc", "gcc"}), cxx = tool({"c++", "g++"}), nm = tool({"nm"});
+    const std::string dir = gridlet::test::make_temp_dir();
+    for (const StorageLayout& layout : storage_layouts) {
+        if (layout.source_file) continue;
+        const std::string array = layout.array;
+        for (const bool progmem : {false, true}) {
+            SCOPED_TRACE(std::string(layout.type) + (progmem ? " --progmem" : ""));
+            const auto output = [&](const std::vector<std::string>& options) {
+                std::vector<std::string> args = {"-t", layout.type};
+                args.insert(args.end(), options.begin(), options.end());
+                if (progmem) args.push_back("--progmem");
+                args.push_back(wifi);
+                const CliRun run = run_cli(args);
+                EXPECT_EQ(run.exit_code, 0) << describe(run);
+                return run.out;
+            };
+            const std::string first = "#include \"data.h\"\nint first(void);\nint first(void) { return " + array + "[0]; }\n";
+            const std::string main = "#include \"data.h\"\nint first(void);\nint main(void) { return first() + " + array +
+                                     "[1] > 200000; }\n";
+            gridlet::test::write_file(dir + "/first.c", first);
+            gridlet::test::write_file(dir + "/main.c", main);
+            gridlet::test::write_file(dir + "/first.cpp", "#include \"data.h\"\nextern \"C\" int first();\n"
+                                                          "extern \"C\" int first() { return " + array + "[0]; }\n");
+            const struct {
+                const char* what;
+                std::vector<std::string> header_options;
+                bool separate_definition;
+                std::vector<std::string> units;  // compiled with the C++ compiler when .cpp
+                const char* definition_language;
+                std::size_t copies;
+            } builds[] = {
+                {"header in both", {}, false, {"/first.c", "/main.c"}, nullptr, 2},
+                {"definition and declaration", {"--declaration"}, true, {"/first.c", "/main.c"}, "c", 1},
+                {"C++ unit", {"--declaration"}, true, {"/first.cpp"}, "c", 1},
+                {"definition built as C++", {"--declaration"}, true, {"/first.cpp"}, "c++", 1},
+            };
+            for (const auto& build : builds) {
+                SCOPED_TRACE(build.what);
+                gridlet::test::write_file(dir + "/data.h", output(build.header_options));
+                std::vector<std::string> objects;
+                const auto compile = [&](const std::string& source, const char* language) {
+                    const std::string object = dir + "/unit" + std::to_string(objects.size()) + ".o";
+                    const bool cxx_unit = std::string(language) == "c++";
+                    const CliRun result = run_program(cxx_unit ? cxx : cc,
+                                                      {"-x", language, "-Wall", "-Wextra", "-Werror", "-I" + dir, "-c",
+                                                       "-o", object, source});
+                    EXPECT_EQ(result.exit_code, 0) << result.err;
+                    objects.push_back(object);
+                };
+                if (build.separate_definition) {
+                    gridlet::test::write_file(dir + "/definition.c", output({"--definition"}));
+                    compile(dir + "/definition.c", build.definition_language);
+                }
+                for (const std::string& unit : build.units)
+                    compile(dir + unit, unit.size() > 4 && unit.substr(unit.size() - 4) == ".cpp" ? "c++" : "c");
+                if (build.units.size() == 1) compile(dir + "/main.c", "c");
+                std::vector<std::string> link = {"-o", dir + "/program"};
+                link.insert(link.end(), objects.begin(), objects.end());
+                const CliRun linked = run_program(cxx, link);
+                ASSERT_EQ(linked.exit_code, 0) << linked.err;
+                EXPECT_EQ(run_program(dir + "/program", {}).exit_code, 0);
+                const auto copies = symbols_named(run_program(nm, {dir + "/program"}).out, array);
+                EXPECT_EQ(copies.size(), build.copies) << testing::PrintToString(copies);
+                if (build.copies == 1 && !copies.empty()) {
+                    EXPECT_EQ(copies[0], "R");  // global, read-only
+                }
+            }
+        }
+    }
+}
+
+// Every C layout in every storage form builds for a Cortex-M with warnings
+// as errors.
+TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
+    const std::string arm_gcc = tool({"arm-none-eabi-gcc"});
+    const std::string dir = gridlet::test::make_temp_dir();
+    const std::vector<std::vector<std::string>> forms = {
+        {}, {"--progmem"}, {"--definition"}, {"--declaration"}, {"--definition", "--progmem"}, {"--declaration", "--progmem"},
+    };
+    for (const StorageLayout& layout : storage_layouts) {
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(layout.type) + " " + testing::PrintToString(form));
+            std::vector<std::string> args = {"-t", layout.type, "-s", "2"};
+            args.insert(args.end(), form.begin(), form.end());
+            args.push_back(japanese);
+            const CliRun run = run_cli(args);
+            ASSERT_EQ(run.exit_code, 0) << describe(run);
+            gridlet::test::write_file(dir + "/lvgl.h",
+                                      header_text(std::string(layout.type) == "lvgl" ? "lvgl9.h" : "lvgl8.h"));
+            const bool own_file = layout.source_file || (!form.empty() && form[0] == "--definition");
+            if (own_file) {
+                gridlet::test::write_file(dir + "/unit.c", run.out);
+            } else {
+                gridlet::test::write_file(dir + "/data.h", run.out);
+                gridlet::test::write_file(dir + "/unit.c", std::string("#include \"data.h\"\nconst void *array(void);\n"
+                                                                       "const void *array(void) { return ") +
+                                                               (std::string(layout.type).rfind("lvgl", 0) == 0 ? "&qr" : layout.array) +
+                                                               "; }\n");
+            }
+            const CliRun compile = run_program(arm_gcc, {"-mcpu=cortex-m4", "-mthumb", "-std=c99", "-Wall", "-Wextra",
+                                                                 "-pedantic", "-Werror", "-I" + dir, "-c", "-o",
+                                                                 dir + "/unit.o", dir + "/unit.c"});
+            EXPECT_EQ(compile.exit_code, 0) << compile_error(compile, run.out.substr(0, 2000));
+            // Every form but the declaration holds the picture, and --check reads it.
+            if (std::find(form.begin(), form.end(), "--declaration") == form.end()) {
+                args.insert(args.begin(), "--check");
+                const CliRun checked = run_cli(args);
+                EXPECT_EQ(checked.exit_code, 0) << describe(checked);
+                EXPECT_EQ(checked.out, run.out);
+            }
+        }
+    }
+}
+
+// ---- Colours and refusals -----------------------------------------------------------
+
+struct PngFacts {
+    int bit_depth = 0;
+    int colour_type = 0;
+};
+
+// The IHDR's bit depth and colour type, at bytes 24 and 25 of every PNG.
+PngFacts png_facts(const std::string& png) {
+    if (png.size() < 26) return {};
+    return {static_cast<unsigned char>(png[24]), static_cast<unsigned char>(png[25])};
+}
+
+// The picture as a viewer shows it, in grey: libpng applies the palette.
+GrayImage png_grey(const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    GrayImage grey;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return grey;
+    image.format = PNG_FORMAT_GRAY;
+    grey.width = static_cast<int>(image.width);
+    grey.height = static_cast<int>(image.height);
+    grey.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, grey.pixels.data(), 0, nullptr)) return {};
+    return grey;
+}
+
+TEST(CliColours, ColourPngAndSvgScan) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    const struct {
+        int line;
+        std::vector<std::string> colours;
+        std::string text;
+    } cases[] = {
+        {__LINE__, {"--fg", "003366", "--bg", "FFEECC"}, url},
+        {__LINE__, {"--fg", "#000000", "--bg", "#767676"}, wifi},
+        {__LINE__, {"--fg", "767676"}, japanese},
+        {__LINE__, {"--bg", "C0FFC0"}, long_text()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        std::vector<std::string> args = {"-t", "png", "-s", "3", "-o", dir + "/out.png"};
+        args.insert(args.end(), c.colours.begin(), c.colours.end());
+        args.push_back(c.text);
+        const CliRun run = run_cli(args);
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        const std::string png = gridlet::test::read_file(dir + "/out.png");
+        EXPECT_EQ(png_facts(png).colour_type, 3);  // a palette
+        EXPECT_EQ(png_facts(png).bit_depth, 1);
+        // On its own paper: zbar misses black on #767676 framed in white,
+        // though it reads it surrounded by its own grey.
+        const GrayImage grey = png_grey(png);
+        ASSERT_GT(grey.width, 0);
+        expect_scans(grey, c.text, grey.pixels[0]);
+        args.insert(args.begin(), "--check");
+        EXPECT_EQ(run_cli(args).exit_code, 0);
+
+        std::vector<std::string> svg_args = {"-t", "svg"};
+        svg_args.insert(svg_args.end(), c.colours.begin(), c.colours.end());
+        svg_args.push_back(c.text);
+        const CliRun svg = run_cli(svg_args);
+        ASSERT_EQ(svg.exit_code, 0) << describe(svg);
+        for (std::size_t i = 0; i + 1 < c.colours.size(); i += 2) {
+            std::string hex = c.colours[i + 1];
+            if (hex[0] == '#') hex = hex.substr(1);
+            for (char& ch : hex) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            // Black and white keep the short forms of the plain SVG.
+            hex = hex == "000000" ? "000" : hex == "ffffff" ? "fff" : hex;
+            EXPECT_NE(svg.out.find("fill=\"#" + hex + "\""), std::string::npos) << svg.out.substr(0, 400);
+        }
+        svg_args.insert(svg_args.begin(), "--check");
+        EXPECT_EQ(run_cli(svg_args).exit_code, 0);
+    }
+    // Black on white given as colours is the plain picture: the same bytes.
+    ASSERT_EQ(run_cli({"-t", "png", "-o", dir + "/plain.png", url}).exit_code, 0);
+    ASSERT_EQ(run_cli({"-t", "png", "--fg", "000000", "--bg", "ffffff", "-o", dir + "/given.png", url}).exit_code, 0);
+    EXPECT_EQ(gridlet::test::read_file(dir + "/given.png"), gridlet::test::read_file(dir + "/plain.png"));
+    EXPECT_EQ(png_facts(gridlet::test::read_file(dir + "/plain.png")).colour_type, 0);
+}
+
+TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {
+    const struct {
+        int line;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {__LINE__, {"-t", "png", "--fg", "FFFFFF", "--bg", "000000"}, "is not darker than its background"},
+        {__LINE__, {"-t", "rgb565", "--fg", "777777"}, "has a contrast ratio of 4.47:1"},
+        {__LINE__, {"-t", "lvgl", "--fg", "FF0000"}, "has a contrast ratio of 3.99:1"},
+        {__LINE__, {"-t", "lvgl8", "--bg", "000000"}, "is not darker than its background"},
+        {__LINE__, {"-t", "svg", "--fg", "2020A0", "--bg", "2020A0"}, "is not darker than its background"},
+        {__LINE__, {"-t", "png", "--fg", "12345"}, "--fg needs a colour as six hex digits RRGGBB"},
+        {__LINE__, {"-t", "png", "--bg", "white"}, "--bg needs a colour as six hex digits RRGGBB"},
+        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, lvgl, lvgl8, png and svg (not c-rows)"},
+        {__LINE__, {"-t", "c", "--progmem"}, "--progmem, --definition and --declaration are for"},
+        {__LINE__, {"-t", "png", "--definition"}, "--progmem, --definition and --declaration are for"},
+        {__LINE__, {"-t", "c-rows", "--definition", "--declaration"}, "give either --definition (for one .c file) or --declaration (for its header)"},
+        {__LINE__, {"-t", "c-pages", "--declaration", "--check"}, "--declaration holds no picture to check"},
+        {__LINE__, {"-t", "png", "--swap-bytes"}, "--swap-bytes is for rgb565"},
+        {__LINE__, {"-t", "lvgl8", "-s", "32", "-v", "40"}, "LVGL 8 images are at most 2047 pixels wide"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        std::vector<std::string> args = c.args;
+        args.push_back(url);
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 2) << describe(run);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // The rule is named in full.
+    const CliRun refused = run_cli({"-t", "png", "--fg", "777777", url});
+    EXPECT_NE(refused.err.find("must be darker than the background, with a contrast ratio of at least 4.5:1"),
+              std::string::npos)
+        << refused.err;
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Test support: grey pictures that programs under test print as binary PGM,
+// and what a screen does around and to them: a border, a zoom, a negative.
+#ifndef GRIDLET_TESTS_SUPPORT_PICTURES_H
+#define GRIDLET_TESTS_SUPPORT_PICTURES_H
+
+#include <string>
+
+#include "decode.h"
+
+namespace gridlet::test {
+
+// A binary PGM ("P5", maximum 255); an empty image when `pgm` is not one.
+GrayImage parse_pgm(const std::string& pgm);
+
+// The image inside a border of `border` pixels of `grey`.
+GrayImage with_border(const GrayImage& image, int border, std::uint8_t grey = 255);
+
+// Each pixel as `zoom` x `zoom` pixels.
+GrayImage zoomed(const GrayImage& image, int zoom);
+
+// Light for dark and dark for light.
+GrayImage negative(const GrayImage& image);
+
+}  // namespace gridlet::test
+
+#endif  // GRIDLET_TESTS_SUPPORT_PICTURES_H
