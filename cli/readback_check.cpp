@@ -14,7 +14,8 @@ constexpr std::uint8_t white = 255;
 // No picture that a check draws grows beyond this many pixels a side.
 constexpr int max_picture_side = 16384;
 
-// A decoder looks for a module of at least this many pixels.
+// The pixels a module has at least in what a camera passes to a reader:
+// zbar misses symbols at one pixel a module and zxing-cpp some at two.
 constexpr int least_module_pixels = 4;
 
 // The whole-pixel enlargement that gives a module `module_pixels` wide at
@@ -127,7 +128,9 @@ struct Readings {
     }
 };
 
-Readings read(const Picture& picture) { return {{"zbar", decode_with_zbar(picture)}, {"zxing-cpp", decode_with_zxing(picture)}}; }
+Readings read(const Picture& picture) {
+    return {{"zbar", decode_with_zbar(picture)}, {"zxing-cpp", decode_with_zxing(picture)}};
+}
 
 std::string bytes_count(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
@@ -148,8 +151,8 @@ std::string check_output(const CheckRequest& request) {
                    bytes_count(request.payload.size()) + " encoded";
 
     if (!readings.zbar.symbol || !readings.zxing.symbol) {
-        // Why not: the picture the other way round, or a light quiet zone
-        // that the dark around it does not give, may be what it lacks.
+        // Why not: the picture may read the other way round, or with a light
+        // quiet zone that neither it nor the dark around it has.
         if (read(negative(picture)).both_read(request.payload))
             return std::string("the output reads back only as a negative (light modules on a dark field), which "
                                "readers do not take") +
