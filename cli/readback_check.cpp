@@ -166,7 +166,7 @@ std::string check_output(const CheckRequest& request) {
                                           " around it does not give") +
                    "; give -m 2 or more";
         if (!readings.zbar.symbol && !readings.zxing.symbol)
-            return "neither zbar nor zxing-cpp finds a readable QR Code symbol in the output";
+            return "zbar as well as zxing-cpp finds no readable QR Code symbol in the output";
         const Reading& missing = readings.zbar.symbol ? readings.zxing : readings.zbar;
         const Reading& found = readings.zbar.symbol ? readings.zbar : readings.zxing;
         return std::string(missing.decoder) + " finds no readable QR Code symbol in the output, though " +

@@ -41,8 +41,8 @@ TEST(ReadbackCheck, CatchesEveryKindOfMismatch) {
         {__LINE__, sound, false, "other", std::nullopt, "back as 5 other bytes, not as the 5 bytes encoded"},
         {__LINE__, sound, false, "check", std::string("Check"), "reads them as other characters"},
         // Inverted data read as if plain is no symbol at all.
-        {__LINE__, inverted, false, "check", std::nullopt, "neither zbar nor zxing-cpp finds a readable QR Code symbol"},
-        {__LINE__, damaged, false, "check", std::nullopt, "neither zbar nor zxing-cpp finds a readable QR Code symbol"},
+        {__LINE__, inverted, false, "check", std::nullopt, "zbar as well as zxing-cpp finds no readable QR Code symbol"},
+        {__LINE__, damaged, false, "check", std::nullopt, "zbar as well as zxing-cpp finds no readable QR Code symbol"},
         {__LINE__, "uchar qr[3]={1,2,3};\n", false, "check", std::nullopt, "could not be read back"},
     };
     for (const auto& c : cases) {
@@ -84,10 +84,10 @@ TEST(ReadbackCheck, SvgIsJudgedByItsRenderedPixels) {
     } cases[] = {
         {__LINE__, sound, ""},
         // The modules painted white on white.
-        {__LINE__, replaced(sound, "<path fill=\"#000\"", "<path fill=\"#fff\""), "neither zbar nor zxing-cpp"},
+        {__LINE__, replaced(sound, "<path fill=\"#000\"", "<path fill=\"#fff\""), "zbar as well as zxing-cpp finds no"},
         // A white sheet over the whole symbol.
         {__LINE__, replaced(sound, "</svg>", "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"#fff\"/></svg>"),
-         "neither zbar nor zxing-cpp"},
+         "zbar as well as zxing-cpp finds no"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
