@@ -286,7 +286,7 @@ std::string utf8_text(const Raster& raster) {
 std::optional<Raster> read_c_listing(std::string_view text) {
     const CScanner scanner(text);
     const auto width = scanner.define_ending("_WIDTH");
-    // Only a frame that is not square says its height.
+    // A frame says its height; a symbol is as high as it is wide.
     const auto height = scanner.define_ending("_HEIGHT").value_or(width.value_or(0));
     const auto bytes = scanner.values();
     if (!width || !bytes || !sane_size(*width, height)) return std::nullopt;
