@@ -59,20 +59,22 @@ install: build
 install-cli: cli
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)-cli --prefix $(PREFIX)
 
-# libFuzzer targets, built with clang: each runs FUZZ_SECONDS on a scratch
-# copy of its seed corpus, which grows there; fuzz/corpus stays as committed.
-# A crash leaves its input in $(BUILD)-fuzz/artifacts.
-FUZZ_SECONDS ?= 60
+# libFuzzer targets, built with clang. Each run of FUZZ_RUNS (target:max_len)
+# fuzzes for FUZZ_SECONDS on a scratch copy of the target's seed corpus,
+# which grows there (fuzz/corpus stays as committed), and prints one line:
+# executions, time, executions per second, coverage, crashes (must be 0)
+# and decoded round trips. Most runs take short inputs, which keeps the
+# executions per second high; fuzz_encode has one run with long ones. A
+# crash leaves its input in $(BUILD)-fuzz/artifacts and fails the target.
+FUZZ_SECONDS ?= 120
+FUZZ_RUNS ?= fuzz_encode:256 fuzz_encode:7200 fuzz_text:256 fuzz_cli:512
 fuzz: DEPS = fuzz
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_MODULES="text;fuzz" -DGRIDLET_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_encode fuzz_text
-	@for target in fuzz_encode fuzz_text; do \
-	  mkdir -p $(BUILD)-fuzz/corpus/$$target $(BUILD)-fuzz/artifacts && \
-	  cp fuzz/corpus/$$target/* $(BUILD)-fuzz/corpus/$$target/ && \
-	  $(BUILD)-fuzz/bin/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(BUILD)-fuzz/artifacts/$$target- $(BUILD)-fuzz/corpus/$$target || exit 1; \
-	done
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDLET_MODULES="text;export;cli;fuzz" -DGRIDLET_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_encode fuzz_text fuzz_cli
+	@status=0; for run in $(FUZZ_RUNS); do \
+	  fuzz/run_fuzzer.sh $(BUILD)-fuzz $${run%%:*} $(FUZZ_SECONDS) $${run##*:} || status=1; \
+	done; exit $$status
 
 # The peer table: our encoder and the peer encoders on the same eight texts,
 # repetitions interleaved (BENCH_FLAGS takes further benchmark flags, e.g.

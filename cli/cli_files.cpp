@@ -1,13 +1,20 @@
 #include "cli_files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace gridlet::cli {
@@ -79,49 +86,240 @@ std::string link_target(const std::string& path) {
     return current;
 }
 
+// ---- Temporary files that signals cannot leave behind ------------------
+
+// The signals that end a process from outside (Ctrl-C, kill, a closed
+// terminal, a reader gone) and that a handler can catch.
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The named temporary file that exists right now, for the handler: set and
+// cleared only while the signals are blocked, so the handler never sees it
+// half written.
+char pending_path[PATH_MAX + 64];
+volatile sig_atomic_t pending = 0;
+
+// Removes the temporary file and ends the process by the same signal, with
+// its default action, so that the parent learns how it ended. Only
+// async-signal-safe calls: unlink, signal, raise. The signal stays blocked
+// until the handler returns, and then kills.
+extern "C" void remove_temporary_and_die(int signal_number) {
+    if (pending) ::unlink(pending_path);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+// Holds the cleanup signals back for its lifetime; one that arrives
+// meanwhile is delivered when it ends.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        ::sigemptyset(&set);
+        for (int s : cleanup_signals) ::sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// While it lives, `path` is removed by any of the cleanup signals. Call
+// both ends with the signals held. A signal that the process ignores (as
+// under nohup) stays ignored.
+class TemporaryGuard {
+public:
+    explicit TemporaryGuard(const std::string& path) {
+        const std::size_t length = std::min(path.size(), sizeof pending_path - 1);
+        std::memcpy(pending_path, path.data(), length);
+        pending_path[length] = '\0';
+        pending = 1;
+        struct sigaction action {};
+        action.sa_handler = remove_temporary_and_die;
+        ::sigemptyset(&action.sa_mask);
+        for (int s : cleanup_signals) ::sigaddset(&action.sa_mask, s);
+        for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
+            ::sigaction(cleanup_signals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN) ::sigaction(cleanup_signals[i], &action, nullptr);
+        }
+    }
+    ~TemporaryGuard() {
+        for (std::size_t i = 0; i < std::size(cleanup_signals); ++i)
+            ::sigaction(cleanup_signals[i], &previous_[i], nullptr);
+        pending = 0;
+    }
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+private:
+    struct sigaction previous_[std::size(cleanup_signals)] {};
+};
+
+// What a file that replaces the target must have: its owner, group and
+// permissions when it exists, else 0666 less the umask as for any new file.
+struct Target {
+    std::string path;
+    std::string directory;
+    std::string base;
+    bool exists = false;
+    struct stat info {};
+};
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+enum class Outcome { done, failed, take_in_place, try_named };
+
+struct Attempt {
+    Outcome outcome;
+    std::string error;
+};
+
+Attempt failed(int error) { return {Outcome::failed, std::strerror(error)}; }
+
+// The folder will not take a new file, though the target may be writable.
+bool folder_refuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Gives the open temporary file the target's owner and group (first, as a
+// change of owner clears the set-user-ID bits) and mode, then its content.
+// take_in_place when the owner or group cannot be kept.
+Attempt fill(int fd, const Target& target, std::string_view data) {
+    if (target.exists) {
+        struct stat own {};
+        if (::fstat(fd, &own) != 0) return failed(errno);
+        if ((own.st_uid != target.info.st_uid || own.st_gid != target.info.st_gid) &&
+            ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
+            return errno == EPERM ? Attempt{Outcome::take_in_place, {}} : failed(errno);
+    }
+    if (::fchmod(fd, target.exists ? target.info.st_mode & 07777 : new_file_mode()) != 0) return failed(errno);
+    std::string error = write_all(fd, data);
+    if (error.empty() && ::fsync(fd) != 0) error = std::strerror(errno);
+    if (!error.empty()) return {Outcome::failed, error};
+    return {Outcome::done, {}};
+}
+
+// A hidden name beside the target that says what it is; `random` makes it
+// unique.
+std::string partial_name(const Target& target, const char* random) {
+    return target.directory + "/." + target.base + ".partial-" + random;
+}
+
+// The temporary file written without a name (O_TMPFILE), then linked under
+// a fresh hidden name and renamed over the target, with the signals held
+// for those two steps: a process killed while writing leaves nothing.
+Attempt replace_through_unnamed(const Target& target, std::string_view data) {
+    const int fd = ::open(target.directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (folder_refuses(errno)) return {Outcome::take_in_place, std::strerror(errno)};
+        return {Outcome::try_named, {}};  // no O_TMPFILE here: EOPNOTSUPP, EISDIR, EINVAL ...
+    }
+    Attempt attempt = fill(fd, target, data);
+    if (attempt.outcome == Outcome::done) {
+        const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+        attempt = {Outcome::try_named, {}};
+        for (int tries = 0; tries < 100; ++tries) {
+            char random[16];
+            unsigned char bits[6];
+            if (::getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) break;
+            std::snprintf(random, sizeof random, "%02x%02x%02x%02x%02x%02x", bits[0], bits[1], bits[2], bits[3],
+                          bits[4], bits[5]);
+            const std::string name = partial_name(target, random);
+            SignalsHeld held;
+            int linked = ::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno == ENOENT)  // no /proc: the privileged way
+                linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+            if (linked != 0) {
+                if (errno == EEXIST) continue;
+                break;  // the named way writes it again
+            }
+            TemporaryGuard guard(name);
+            if (::rename(name.c_str(), target.path.c_str()) != 0) {
+                attempt = failed(errno);
+                ::unlink(name.c_str());
+            } else {
+                attempt = {Outcome::done, {}};
+            }
+            break;
+        }
+    }
+    ::close(fd);
+    return attempt;
+}
+
+// The temporary file under a hidden name from the start, removed by the
+// cleanup signals until it is renamed over the target.
+Attempt replace_through_named(const Target& target, std::string_view data) {
+    std::string name = partial_name(target, "XXXXXX");
+    int fd = -1;
+    std::optional<TemporaryGuard> guard;
+    {
+        SignalsHeld held;
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return folder_refuses(errno) ? Attempt{Outcome::take_in_place, std::strerror(errno)} : failed(errno);
+        guard.emplace(name);
+    }
+    Attempt attempt = fill(fd, target, data);
+    if (::close(fd) != 0 && attempt.outcome == Outcome::done) attempt = failed(errno);
+    SignalsHeld held;
+    if (attempt.outcome == Outcome::done && ::rename(name.c_str(), target.path.c_str()) != 0) attempt = failed(errno);
+    if (attempt.outcome != Outcome::done) ::unlink(name.c_str());
+    guard.reset();
+    return attempt;
+}
+
+// The file itself overwritten, as a shell's redirection would: its inode,
+// links, owner and permissions stay. Space is reserved first where the file
+// system can, so that a full disk is found before the old content is
+// touched; the cleanup signals wait until the rewrite is complete.
+std::string rewrite_in_place(const std::string& path, std::string_view data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    SignalsHeld held;
+    std::string error;
+    if (!data.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        error = std::strerror(errno);
+    if (error.empty()) error = write_all(fd, data);
+    if (error.empty() && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) error = std::strerror(errno);
+    if (error.empty() && ::fsync(fd) != 0) error = std::strerror(errno);
+    if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    return error;
+}
+
 }  // namespace
 
-std::string write_file_whole(const std::string& named_path, std::string_view data) {
-    const std::string path = link_target(named_path);
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (!exists && errno == ELOOP) return std::strerror(ELOOP);
-    if (exists && S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
-    // The rename would replace a file that the user may not write.
-    if (exists && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-    if (exists && !S_ISREG(existing.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+std::string write_file_whole(const std::string& named_path, std::string_view data, Temporary temporary) {
+    Target target;
+    target.path = link_target(named_path);
+    target.exists = ::stat(target.path.c_str(), &target.info) == 0;
+    if (!target.exists && errno == ELOOP) return std::strerror(ELOOP);
+    if (target.exists && S_ISDIR(target.info.st_mode)) return std::strerror(EISDIR);
+    // A rename would replace a file that the user may not write.
+    if (target.exists && ::access(target.path.c_str(), W_OK) != 0) return std::strerror(errno);
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+        const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return std::strerror(errno);
         std::string error = write_all(fd, data);
         if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
         return error;
     }
+    // Each name of a file with several keeps seeing one content.
+    if (target.exists && target.info.st_nlink > 1) return rewrite_in_place(target.path, data);
 
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = directory + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-
-    // An existing file keeps its permissions; a new one gets the usual
-    // 0666 less the umask, not mkstemp's 0600.
-    mode_t mode = 0;
-    if (exists) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string error;
-    if (::fchmod(fd, mode) != 0) error = std::strerror(errno);
-    if (error.empty()) error = write_all(fd, data);
-    if (error.empty() && ::fsync(fd) != 0) error = std::strerror(errno);
-    if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-    if (!error.empty()) ::unlink(temporary.c_str());
-    return error;
+    const std::size_t slash = target.path.rfind('/');
+    target.directory = slash == std::string::npos ? "." : target.path.substr(0, slash == 0 ? 1 : slash);
+    target.base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+    Attempt attempt{Outcome::try_named, {}};
+    if (temporary == Temporary::unnamed_if_possible) attempt = replace_through_unnamed(target, data);
+    if (attempt.outcome == Outcome::try_named) attempt = replace_through_named(target, data);
+    if (attempt.outcome == Outcome::take_in_place)
+        return target.exists ? rewrite_in_place(target.path, data) : attempt.error;
+    return attempt.error;
 }
 
 }  // namespace gridlet::cli

@@ -24,11 +24,26 @@ ReadResult read_file_bounded(const std::string& path, std::size_t limit);
 // Writes all of `data` to `fd`; the strerror text on failure, empty on success.
 std::string write_all(int fd, std::string_view data);
 
-// Writes `data` to a temporary file beside `path` and renames it into place,
-// so that `path` holds either its old content or all of `data`. A path that
-// exists and is no regular file (a device, a pipe) is written directly; one
-// that the user may not write is refused.
+// How write_file_whole makes its temporary file. By default it has no name
+// while it is written (where the file system allows that), so that even a
+// process killed outright leaves nothing; `named` always uses a hidden
+// ".NAME.partial-XXXXXX" beside the target, the fallback, so that tests
+// can reach that way too.
+enum class Temporary { unnamed_if_possible, named };
+
+// Writes `data` to `path` so that `path` holds either its old content or all
+// of `data`: a temporary file beside it is written, given the existing
+// file's owner, group and permissions, and renamed into place. SIGINT,
+// SIGTERM, SIGHUP and SIGPIPE that arrive meanwhile remove the temporary
+// file before the process ends by them.
+// The file is rewritten in place instead when it has several hard links (so
+// that all of them keep one content), when its folder takes no new file but
+// the file itself is writable, or when its owner or group cannot be given
+// to a new file; those signals then wait until the rewrite is complete.
+// A path that exists and is no regular file (a device, a pipe) is written
+// directly; one that the user may not write is refused.
 // The strerror text on failure, empty on success.
-std::string write_file_whole(const std::string& path, std::string_view data);
+std::string write_file_whole(const std::string& path, std::string_view data,
+                             Temporary temporary = Temporary::unnamed_if_possible);
 
 }  // namespace gridlet::cli

@@ -7,10 +7,12 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "c_names.h"
 #include "cli_files.h"
 #include "output_layouts.h"
 #include "readback_check.h"
@@ -51,11 +53,41 @@ Failure usage_error(std::string message) { return {exit_bad_usage, std::move(mes
 
 bool is_terminal(int fd, bool in_memory) { return !in_memory && isatty(fd) == 1; }
 
+// Standard error: nothing is left to tell of a failure there, and every run
+// that writes to it fails already.
 void write_stream(int fd, std::string* bytes, std::string_view data) {
     if (bytes != nullptr)
         bytes->append(data);
     else
         (void)write_all(fd, data);
+}
+
+// A message stays one line whatever the words it quotes hold: control
+// characters (a line break, a terminal's escape) are written as \xNN.
+std::string one_line(std::string_view message) {
+    std::string line;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        line += escaped;
+    }
+    return line;
+}
+
+// Standard output, the run's product: a write that fails there (a full
+// disk, a closed descriptor) fails the run.
+void write_standard_output(const CliStreams& streams, std::string_view data) {
+    if (streams.output_bytes != nullptr) {
+        streams.output_bytes->append(data);
+        return;
+    }
+    const std::string error = write_all(streams.output_fd, data);
+    if (!error.empty()) throw Failure{exit_bad_usage, "cannot write to standard output: " + error};
 }
 
 // ---- Options --------------------------------------------------------------
@@ -98,7 +130,13 @@ std::string usage_text() {
     }
     text +=
         "  -o, --output FILE     write to FILE instead of standard output; FILE is\n"
-        "                        replaced only when everything succeeded\n"
+        "                        replaced only when everything succeeded: a new file\n"
+        "                        beside it takes its name, owner, group and\n"
+        "                        permissions, and an interruption leaves FILE as it\n"
+        "                        was. FILE is rewritten in place instead when it has\n"
+        "                        several hard links (so that all of them keep one\n"
+        "                        content), when its folder takes no new file, or when\n"
+        "                        a new file cannot take its owner and group\n"
         "  -s, --size N          pixels per module, 1-32 (default 1 for the C layouts,\n"
         "                        XBM and utf8; 8 for PNG and SVG; with --frame the\n"
         "                        largest that fits)\n"
@@ -116,7 +154,8 @@ std::string usage_text() {
         "                        module, for displays that light set bits; utf8 then\n"
         "                        suits dark text on a light background\n"
         "      --name IDENT      C name of the array and its macros (default qr, with\n"
-        "                        QR_WIDTH)\n"
+        "                        QR_WIDTH); no keyword of C or C++, no name reserved\n"
+        "                        to the compiler or that GCC predefines, and no main\n"
         "      --progmem         keep the array in AVR flash (PROGMEM, read there with\n"
         "                        pgm_read_byte or pgm_read_word); the same file builds\n"
         "                        for other targets\n"
@@ -320,9 +359,8 @@ void apply_option(Options& options, int code, const char* value_or_null) {
         }
         case opt_invert: options.invert = true; break;
         case opt_name:
-            if (!is_c_identifier(value))
-                throw usage_error("--name needs a C identifier (letters, digits and '_', not a digit first, "
-                                  "no keyword), not '" + value + "'");
+            if (const std::string problem = c_name_problem(value); !problem.empty())
+                throw usage_error("--name needs a C identifier, not '" + value + "': " + problem);
             options.name = value;
             break;
         case opt_no_eci: options.no_eci = true; break;
@@ -662,15 +700,12 @@ void check(const Options& options, const Symbol& symbol, const LayoutOptions& la
 bool to_standard_output(const Options& options) { return !options.output || *options.output == "-"; }
 
 void write_output(const Options& options, const CliStreams& streams, std::string_view output) {
-    const bool to_stdout = to_standard_output(options);
-    std::string error;
-    if (to_stdout && streams.output_bytes != nullptr)
-        streams.output_bytes->append(output);
-    else
-        error = to_stdout ? write_all(streams.output_fd, output) : write_file_whole(*options.output, output);
-    if (!error.empty())
-        throw Failure{exit_bad_usage, to_stdout ? "cannot write to standard output: " + error
-                                                : "cannot write '" + *options.output + "': " + error};
+    if (to_standard_output(options)) {
+        write_standard_output(streams, output);
+        return;
+    }
+    const std::string error = write_file_whole(*options.output, output);
+    if (!error.empty()) throw Failure{exit_bad_usage, "cannot write '" + *options.output + "': " + error};
 }
 
 // ---- The run --------------------------------------------------------------
@@ -678,11 +713,11 @@ void write_output(const Options& options, const CliStreams& streams, std::string
 int run(const std::vector<std::string>& args, const CliStreams& streams) {
     const Options options = parse_options(args);
     if (options.help) {
-        write_stream(streams.output_fd, streams.output_bytes, usage_text());
+        write_standard_output(streams, usage_text());
         return exit_ok;
     }
     if (options.show_version) {
-        write_stream(streams.output_fd, streams.output_bytes, std::string(program) + " " + GRIDLET_VERSION + "\n");
+        write_standard_output(streams, std::string(program) + " " + GRIDLET_VERSION + "\n");
         return exit_ok;
     }
     if (options.layout->binary != nullptr && to_standard_output(options) &&
@@ -713,11 +748,11 @@ int run_cli(const std::vector<std::string>& args, const CliStreams& streams) {
         return run(args, streams);
     } catch (const Failure& failure) {
         write_stream(streams.error_fd, streams.error_bytes,
-                     std::string(program) + ": " + failure.message +
+                     std::string(program) + ": " + one_line(failure.message) +
                          (failure.usage_hint ? "; try 'gridlet-cli --help'" : "") + "\n");
         return failure.code;
     } catch (const std::exception& exception) {
-        write_stream(streams.error_fd, streams.error_bytes, std::string(program) + ": " + exception.what() + "\n");
+        write_stream(streams.error_fd, streams.error_bytes, std::string(program) + ": " + one_line(exception.what()) + "\n");
         return exit_bad_usage;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "c_listing.h"
+#include "c_names.h"
 #include "c_text.h"
 #include "text_encodings.h"
 
@@ -160,22 +161,7 @@ std::string c_comment_text(std::string_view text, std::size_t limit) {
     return out;
 }
 
-bool is_c_identifier(std::string_view name) {
-    static constexpr std::array<std::string_view, 59> keywords = {
-        "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr",
-        "continue", "default", "do", "double", "else", "enum", "extern", "false", "float",
-        "for", "goto", "if", "inline", "int", "long", "nullptr", "register", "restrict",
-        "return", "short", "signed", "sizeof", "static", "static_assert", "struct", "switch",
-        "thread_local", "true", "typedef", "typeof", "typeof_unqual", "union", "unsigned",
-        "void", "volatile", "while", "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool",
-        "_Complex", "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary",
-        "_Noreturn", "_Static_assert", "_Thread_local"};
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_') || static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return std::find(keywords.begin(), keywords.end(), name) == keywords.end();
-}
+bool is_c_identifier(std::string_view name) { return c_name_problem(name).empty(); }
 
 std::string c_listing_text(const Raster& raster, std::string_view name, bool with_height) {
     // The raster's pixels are row-major, so pixel n is bit n of the packing.

@@ -86,7 +86,7 @@ Raster make_raster(const Symbol& symbol, const LayoutOptions& options);
 // and "..." follows the closing quote.
 std::string c_comment_text(std::string_view text, std::size_t limit = 60);
 
-// True for a C identifier that is not a keyword.
+// True for a name that c_name_problem (c_names.h) accepts.
 bool is_c_identifier(std::string_view name);
 
 // The C data listing over any raster (the window's listing when the raster

@@ -1,6 +1,8 @@
 // qr_encode and qr_encode_with_options on any bytes and arguments: whatever
 // comes in, the result is -1 or a real width, the bitmap is a symbol or all
-// 0, and qr_measure agrees with the encoding.
+// 0, and qr_measure agrees with the encoding. A sample of the symbols (one
+// in GRIDLET_FUZZ_DECODE_EVERY) is read back with zxing-cpp and must hold
+// exactly the bytes and the level given.
 //
 // Input layout: five header bytes (missing ones read as 0), then the text.
 //   [0] level      [1] version      [2] entry point, no_kanji, ECI choice
@@ -11,10 +13,16 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_decode.h"
 #include "packed_bitmap.h"
 #include "qr_encode.h"
+
+#ifndef GRIDLET_FUZZ_DECODE_EVERY
+#define GRIDLET_FUZZ_DECODE_EVERY 50
+#endif
 
 namespace {
 
@@ -141,6 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mask = qr_last_mask();
     FUZZ_CHECK(mask >= 0 && mask <= 7);
     check_symbol(bitmap.get(), width);
+
+    if (fuzz_decode_sampled(data, size, GRIDLET_FUZZ_DECODE_EVERY)) {
+        const FuzzReading reading = fuzz_read_symbol(bitmap.get(), width);
+        FUZZ_CHECK(reading.found);
+        FUZZ_CHECK(reading.bytes.size() == encoded_size);
+        FUZZ_CHECK(std::memcmp(reading.bytes.data(), text.get(), encoded_size) == 0);
+        FUZZ_CHECK(reading.level == std::string(1, "LMQH"[level]));
+        fuzz_count_round_trip();
+    }
 
     // A zero-terminated text encodes as its bytes up to the terminator given
     // with their length.

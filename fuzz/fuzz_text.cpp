@@ -1,7 +1,8 @@
 // The text module on any bytes: prepare_text at every level, with and
 // without the ECI header, either refuses the bytes as invalid UTF-8 at an
 // offset inside them or yields input that encode_input turns into a symbol
-// (or -1), in one of its three forms; prepare_raw keeps the bytes.
+// (or -1), in one of its three forms; prepare_raw keeps the bytes. A sample
+// of the symbols is read back with zxing-cpp (see check_reading).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,9 +11,14 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "fuzz_decode.h"
 #include "qr_encode.h"
 #include "text_encodings.h"
 #include "text_input.h"
+
+#ifndef GRIDLET_FUZZ_DECODE_EVERY
+#define GRIDLET_FUZZ_DECODE_EVERY 50
+#endif
 
 namespace {
 
@@ -63,11 +69,27 @@ int measure(const gridlet::EncoderInput& input, int level) {
                       input.no_kanji ? 1 : 0, input.eci);
 }
 
+// A sample of the symbols (one input in GRIDLET_FUZZ_DECODE_EVERY, at the
+// compared level) read back with zxing-cpp: the bytes and the level must
+// come back exactly, and, where the symbol says how to read them (UTF-8
+// behind its ECI header, or ASCII), the text as typed.
+void check_reading(const unsigned char* bitmap, int width, const gridlet::EncoderInput& input, int level,
+                   std::string_view typed) {
+    const FuzzReading reading = fuzz_read_symbol(bitmap, width);
+    FUZZ_CHECK(reading.found);
+    FUZZ_CHECK(reading.bytes == input.bytes);
+    FUZZ_CHECK(reading.level == std::string(1, "LMQH"[level]));
+    if (input.eci == QR_ECI_UTF8 || gridlet::is_ascii(input.bytes)) FUZZ_CHECK(reading.text == typed);
+    fuzz_count_round_trip();
+}
+
 // encode_input for `input`: a width or -1 as the version search predicts,
 // with the bitmap all 0 on -1. With `compare_direct` also the encoder called
 // directly on an exactly sized copy of the bytes, which must give the same
-// bitmap (done at one level only: the encodings dominate the run time).
-int check_encoding(const gridlet::EncoderInput& input, int level, bool compare_direct) {
+// bitmap (done at one level only: the encodings dominate the run time), and
+// with `decode` the symbol read back as check_reading does.
+int check_encoding(const gridlet::EncoderInput& input, int level, bool compare_direct, bool decode = false,
+                   std::string_view typed = {}) {
     std::unique_ptr<unsigned char[]> bitmap(new unsigned char[QR_BITMAP_BYTES]);
     std::memset(bitmap.get(), 0xA5, QR_BITMAP_BYTES);
     const int width = gridlet::encode_input(input, level, 0, bitmap.get());
@@ -85,6 +107,7 @@ int check_encoding(const gridlet::EncoderInput& input, int level, bool compare_d
     FUZZ_CHECK(qr_encode_with_options(level, 0, bytes.get(), static_cast<int>(size),
                                       input.no_kanji ? 1 : 0, input.eci, direct.get()) == width);
     FUZZ_CHECK(std::memcmp(bitmap.get(), direct.get(), QR_BITMAP_BYTES) == 0);
+    if (decode) check_reading(bitmap.get(), width, input, level, typed);
     return width;
 }
 
@@ -103,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The level at which encodings are also compared bit for bit.
     const int compared_level = static_cast<int>(size % 4);
-    const int raw_width = check_encoding(raw, compared_level, true);
+    const bool decode = fuzz_decode_sampled(data, size, GRIDLET_FUZZ_DECODE_EVERY);
+    const int raw_width = check_encoding(raw, compared_level, true, decode, text);
     if (raw_width > 0) {
         // prepare_text leaves the last symbol's mask alone.
         const int mask = qr_last_mask();
@@ -146,7 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            (!allow_eci && shift_jis_width == utf8_width));
             }
             // ASCII input is the raw input, checked above.
-            if (!ascii) check_encoding(input, level, level == compared_level);
+            if (!ascii)
+                check_encoding(input, level, level == compared_level, decode && level == compared_level && allow_eci,
+                               text);
         }
     }
     return 0;

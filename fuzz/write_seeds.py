@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets: small inputs that reach the
-encoder's modes, limits and refusals, and the text module's three forms and
-its UTF-8 faults. Run from anywhere; rewrites fuzz/corpus/ in place."""
+encoder's modes, limits and refusals, the text module's three forms and
+its UTF-8 faults, and the CLI's layouts, files and failures. Run from anywhere; rewrites fuzz/corpus/ in place."""
 import pathlib
 import shutil
 
@@ -114,7 +114,42 @@ text_seeds = {
     "runs_latin_digit": ("é1" * 200).encode(),
 }
 
-for name, seeds in (("fuzz_encode", encode_seeds), ("fuzz_text", text_seeds)):
+
+
+# fuzz_cli: a flag byte (1: the last word is standard input), then words
+# separated by zero bytes.
+def cli(*words, stdin=None):
+    flag = b"\x01" if stdin is not None else b"\x00"
+    parts = [w.encode() if isinstance(w, str) else w for w in words]
+    if stdin is not None:
+        parts.append(stdin)
+    return flag + b"\x00".join(parts)
+
+
+cli_seeds = {
+    "text": cli("HELLO"),
+    "stdin": cli(stdin=b"from standard input\n"),
+    "every_type": cli("-t", "c-rows", "-l", "H", "--name", "door", "x"),
+    "pages_invert": cli("-t", "c-pages", "--invert", "-s", "2", "-m", "1", "pages"),
+    "xbm": cli("-txbm", "--level=q", "xbm"),
+    "png_file": cli("-t", "png", "-o", "out.png", "image"),
+    "svg": cli("--type", "svg", "-v", "5", "svg"),
+    "utf8": cli("-t", "utf8", "preview"),
+    "utf8_no_quiet_zone": cli("-t", "utf8", "-m", "0", "preview"),
+    "raw_sjis": cli("--raw", stdin="漢字".encode("shift_jis")),
+    "no_eci": cli("--no-eci", "caf\u00e9"),
+    "read_file": cli("-r", "in.txt", "-t", "c"),
+    "output_file": cli("--output", "a", "--", "-text-"),
+    "too_long": cli(stdin=b"7" * 7090),
+    "version_too_small": cli("-v", "1", "-l", "H", "hello world!"),
+    "bad_utf8": cli(stdin=b"ab\xff"),
+    "bad_option": cli("--bogus", "--n", "x"),
+    "control_in_option": cli("--a\nb\x1b[31m", "x"),
+    "help": cli("--help"),
+    "version": cli("-V"),
+}
+
+for name, seeds in (("fuzz_encode", encode_seeds), ("fuzz_text", text_seeds), ("fuzz_cli", cli_seeds)):
     folder = HERE / "corpus" / name
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)

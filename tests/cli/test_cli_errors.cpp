@@ -44,6 +44,10 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         {__LINE__, {"--help=yes"}, "", 2, "option '--help' takes no value"},
         {__LINE__, {"--n", "A"}, "", 2, "option '--n' is ambiguous (--name, --no-eci)"},
         {__LINE__, {"--namex=a", "A"}, "", 2, "unknown option '--namex'"},
+        // Regression (found by fuzz_cli): a quoted word with a line break or
+        // a terminal escape in it made the message several lines, or
+        // reached the terminal as a command.
+        {__LINE__, {"--a\nb\x1b[31m", "A"}, "", 2, "unknown option '--a\\x0Ab\\x1B[31m'; try"},
         {__LINE__, {"-l", "X", "A"}, "", 2, "the level must be L, M, Q or H, not 'X'"},
         {__LINE__, {"-l", "MM", "A"}, "", 2, "the level must be"},
         {__LINE__, {"A", "-l"}, "", 2, "option '-l' needs a value"},

@@ -219,7 +219,9 @@ TEST(Layouts, CIdentifiers) {
         const char* name;
         bool valid;
     } cases[] = {
-        {__LINE__, "qr", true},     {__LINE__, "_door2", true}, {__LINE__, "QR_Code", true},
+        {__LINE__, "qr", true},     {__LINE__, "door_2", true}, {__LINE__, "QR_Code", true},
+        // _door2 gave the reserved macro _DOOR2_WIDTH (see test_c_names.cpp).
+        {__LINE__, "_door2", false},
         {__LINE__, "", false},      {__LINE__, "2fa", false},   {__LINE__, "my-code", false},
         {__LINE__, "a b", false},   {__LINE__, "int", false},   {__LINE__, "static", false},
         {__LINE__, "_Bool", false}, {__LINE__, "caf\xc3\xa9", false}, {__LINE__, "x;", false},

@@ -102,7 +102,8 @@ TEST(Utf8Decoding, CodePointsAndLengthsAtAnOffset) {
         P problem;
     } cases[] = {
         {__LINE__, "A", 0, 0x41, 1, P::none},
-        {__LINE__, "\x00", 0, 0, 1, P::none},
+        // A view of one zero byte (a view of the literal alone is empty).
+        {__LINE__, std::string_view("\x00", 1), 0, 0, 1, P::none},
         {__LINE__, "x\xC3\xA9", 1, 0xE9, 2, P::none},
         {__LINE__, "\xE2\x82\xAC", 0, 0x20AC, 3, P::none},
         {__LINE__, "\xEF\xBF\xBF", 0, 0xFFFF, 3, P::none},
