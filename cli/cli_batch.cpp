@@ -132,6 +132,7 @@ int online_cpus() {
 // made, so that which failure is reported does not depend on the threads.
 struct Outputs {
     std::vector<std::string> outputs;
+    std::vector<std::string> notes;  // what each line says on standard error
     std::optional<std::size_t> failed_line;  // index
     std::optional<Failure> failure;
 };
@@ -141,6 +142,7 @@ public:
     BatchRun(const BatchRequest& request, const std::vector<std::string_view>& lines, int jobs)
         : request_(request), lines_(lines), jobs_(jobs), first_failed_(lines.size()) {
         result_.outputs.resize(lines.size());
+        result_.notes.resize(lines.size());
     }
 
     Outputs run(Progress& progress) {
@@ -192,7 +194,8 @@ private:
         try {
             if (lines_[index].empty())
                 throw Failure{exit_bad_usage, "the line is empty; there is nothing to encode"};
-            result_.outputs[index] = request_.output_of(lines_[index], request_.name + "_" + number);
+            result_.outputs[index] =
+                request_.output_of(lines_[index], index + 1, request_.name + "_" + number, result_.notes[index]);
             return true;
         } catch (const Failure& caught) {
             failure = caught;
@@ -312,10 +315,14 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
     Progress progress(streams, lines.size());
     BatchRun batch(request, lines, jobs);
     Outputs made = batch.run(progress);
+    progress.clear();
     if (made.failure) {
-        progress.clear();
+        write_error(streams, made.notes[*made.failed_line]);
         throw *made.failure;
     }
+    std::string notes;
+    for (const std::string& line_notes : made.notes) notes += line_notes;
+    write_error(streams, notes);
 
     if (to_files) {
         for (std::size_t i = 0; i < made.outputs.size(); ++i) {
@@ -331,7 +338,6 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
         progress.clear();
         return exit_ok;
     }
-    progress.clear();
     // One empty line between the symbols' outputs.
     std::size_t size = 0;
     for (const std::string& output : made.outputs) size += output.size() + 1;

@@ -34,17 +34,21 @@ struct BatchRequest {
     // --name; line N's symbol is NAME_N, which passes the rules for a C
     // name whenever NAME does (NAME ends in no '_', and "_N" adds no "__").
     std::string name;
-    // The output of one text under a C name, exactly as gridlet-cli makes
-    // it for that text alone; throws Failure. Called on several threads at
-    // once.
-    std::function<std::string(std::string_view text, std::string_view name)> output_of;
+    // The output of one text (line `line`, counted from 1) under a C name,
+    // exactly as gridlet-cli makes it for that text alone, and in `notes`
+    // what it says on standard error beside it (--verbose); throws Failure.
+    // Called on several threads at once.
+    std::function<std::string(std::string_view text, std::size_t line, std::string_view name, std::string& notes)>
+        output_of;
     // Writes the whole output of a text layout where a single text's output
     // would go; throws Failure.
     std::function<void(std::string_view output)> write;
 };
 
 // Runs the batch and returns exit_ok, or throws Failure: a line's own
-// failure (that of the first failing line) with "line N: " in front.
+// failure (that of the first failing line) with "line N: " in front. The
+// lines' notes go to standard error in line order before the output is
+// written; those of the failing line before its failure.
 int run_batch(const BatchRequest& request, const CliStreams& streams);
 
 // The lines of a batch: split at each line feed, which is no part of the

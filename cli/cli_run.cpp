@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string_view>
 
 #include "c_names.h"
@@ -33,6 +34,10 @@ constexpr const char* program = "gridlet-cli";
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
 constexpr int max_jobs = 1024;
+// With --frame: the quiet zone aimed for unless -m says otherwise, and the
+// least that a frame may leave the symbol.
+constexpr int frame_default_margin = 4;
+constexpr int frame_least_margin = 2;
 
 // ---- Standard streams -----------------------------------------------------
 
@@ -124,9 +129,18 @@ std::string usage_text() {
         "                        content), when its folder takes no new file, or when\n"
         "                        a new file cannot take its owner and group\n"
         "  -s, --size N          pixels per module, 1-32 (default 1 for the C layouts,\n"
-        "                        XBM and utf8; 8 for PNG and SVG)\n"
+        "                        XBM and utf8; 8 for PNG and SVG; with --frame the\n"
+        "                        largest that fits)\n"
         "  -m, --margin N        quiet zone in modules, 0-32 (default 0 for c, c-rows,\n"
-        "                        c-pages and xbm; 4 for the others)\n"
+        "                        c-pages and xbm; 4 for the others; with --frame at\n"
+        "                        least 2, default 4)\n"
+        "      --frame WxH       a whole frame of W x H pixels, 1-8192 each (128x64\n"
+        "                        is the 1024-byte buffer of an SSD1306 with c-pages):\n"
+        "                        the symbol centred in it (an odd pixel over goes to\n"
+        "                        the right or below) at the largest size that keeps\n"
+        "                        a quiet zone of -m modules (by default 4, or as many\n"
+        "                        as fit, down to 2), or at exactly -s; the rest of\n"
+        "                        the frame is light (lit with --invert)\n"
         "      --invert          swap dark and light: a 1 bit (a black pixel) is a light\n"
         "                        module, for displays that light set bits; utf8 then\n"
         "                        suits dark text on a light background\n"
@@ -159,17 +173,32 @@ std::string usage_text() {
         "      --smallest        cut the data into the segments that give the smallest\n"
         "                        symbol, which may fit where the default does not\n"
         "                        (default: the window's segmentation, bit for bit)\n"
-        "      --check           decode the output with zxing-cpp and fail unless it\n"
-        "                        reads back as the input\n";
+        "      --check           draw the output as it will be seen and fail unless\n"
+        "                        zbar and zxing-cpp both read back the input: the C\n"
+        "                        layouts as a display draws them (set bits dark on a\n"
+        "                        light screen; with --invert lit on a dark one),\n"
+        "                        rgb565, lvgl and PNG as their pixels are, SVG as\n"
+        "                        librsvg renders it, utf8 on a terminal\n"
+        "      --verbose         say on standard error what was chosen: version,\n"
+        "                        level, mask, the form of the text and its segments\n"
+        "                        (mode and characters of each), and the output's size\n"
+        "                        in pixels\n";
     text += batch_help_text();
     text +=
         "  -h, --help            show this help and exit\n"
         "  -V, --version         show the version and exit\n"
         "\n"
-        "Exit status: 0 success; 1 the data fits no symbol at that level or version;\n"
-        "2 bad usage or input; 3 --check found that the output does not read back.\n";
+        "Exit status: 0 success; 1 the data fits no symbol at that level or version,\n"
+        "or the symbol does not fit the frame; 2 bad usage or input; 3 --check found\n"
+        "that the output does not read back.\n";
     return text;
 }
+
+// A whole frame asked for with --frame, in pixels.
+struct Frame {
+    int width = 0;
+    int height = 0;
+};
 
 struct Options {
     std::optional<std::string> text;       // the STRING argument
@@ -193,6 +222,8 @@ struct Options {
     std::optional<std::string> batch;  // --batch FILE
     bool crlf = false;
     int jobs = 0;  // 0: one per online CPU
+    bool verbose = false;
+    std::optional<Frame> frame;
     bool help = false;
     bool show_version = false;
 };
@@ -244,7 +275,7 @@ std::string option_problem(int code, const char* short_options, std::string_view
 
 enum {
     opt_invert = 256, opt_name, opt_no_eci, opt_raw, opt_smallest, opt_check, opt_fg, opt_bg, opt_swap_bytes,
-    opt_progmem, opt_definition, opt_declaration, opt_batch, opt_crlf
+    opt_progmem, opt_definition, opt_declaration, opt_frame, opt_verbose, opt_batch, opt_crlf
 };
 
 constexpr char short_options[] = ":r:l:v:t:o:s:m:j:hV";
@@ -268,6 +299,8 @@ constexpr option long_options[] = {
     {"progmem", no_argument, nullptr, opt_progmem},
     {"definition", no_argument, nullptr, opt_definition},
     {"declaration", no_argument, nullptr, opt_declaration},
+    {"frame", required_argument, nullptr, opt_frame},
+    {"verbose", no_argument, nullptr, opt_verbose},
     {"batch", required_argument, nullptr, opt_batch},
     {"crlf", no_argument, nullptr, opt_crlf},
     {"jobs", required_argument, nullptr, 'j'},
@@ -275,6 +308,18 @@ constexpr option long_options[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
+
+// "WxH": two whole numbers of pixels, 1 to max_frame_side, with an 'x'
+// between them.
+std::optional<Frame> parse_frame(const std::string& value) {
+    const std::size_t x = value.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    const std::string width = value.substr(0, x), height = value.substr(x + 1);
+    const auto w = parse_number(width.c_str(), 1, max_frame_side);
+    const auto h = parse_number(height.c_str(), 1, max_frame_side);
+    if (!w || !h) return std::nullopt;
+    return Frame{*w, *h};
+}
 
 // One option that getopt_long accepted, with its value (empty for none).
 void apply_option(Options& options, int code, const char* value_or_null) {
@@ -334,6 +379,13 @@ void apply_option(Options& options, int code, const char* value_or_null) {
         case opt_progmem: options.storage.progmem = true; break;
         case opt_definition: options.definition = true; break;
         case opt_declaration: options.declaration = true; break;
+        case opt_frame:
+            options.frame = parse_frame(value);
+            if (!options.frame)
+                throw usage_error("--frame needs WIDTHxHEIGHT in pixels, each from 1 to " +
+                                  std::to_string(max_frame_side) + " (e.g. 128x64), not '" + value + "'");
+            break;
+        case opt_verbose: options.verbose = true; break;
         case opt_batch: options.batch = value; break;
         case opt_crlf: options.crlf = true; break;
         case 'j': {
@@ -394,6 +446,10 @@ Options parse_options(const std::vector<std::string>& args) {
                           "' follows it; quote a text that has blanks");
     if (options.text && options.read_from) throw usage_error("give either a text or --read-from, not both");
     check_layout_options(options);
+    if (options.frame && options.margin >= 0 && options.margin < frame_least_margin)
+        throw usage_error("with --frame the quiet zone must be at least " + std::to_string(frame_least_margin) +
+                          " modules, so that the symbol stands clear of whatever is around the frame; not -m " +
+                          std::to_string(options.margin));
     if (options.batch && (options.text || options.read_from))
         throw usage_error("--batch reads its texts from its file; give no text and no --read-from with it");
     if (!options.batch && (options.crlf || options.jobs > 0)) throw usage_error("--crlf and --jobs go with --batch");
@@ -542,7 +598,41 @@ Symbol make_symbol(const Options& options, const Input& input) {
 
 // ---- Output ---------------------------------------------------------------
 
-LayoutOptions layout_options(const Options& options, const Input& input) {
+std::string bytes_count(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string pixels(int count) { return std::to_string(count) + (count == 1 ? " pixel" : " pixels"); }
+
+std::string modules(int count) { return std::to_string(count) + (count == 1 ? " module" : " modules"); }
+
+// The scale at which `symbol` goes into the frame: -s exactly, or the
+// largest that keeps a quiet zone of -m modules (by default 4, else as
+// many as there is room for, down to 2). Fails when not even that fits,
+// naming the smallest frame that would hold the symbol.
+int frame_scale(const Options& options, const Symbol& symbol) {
+    const Frame frame = *options.frame;
+    const int least = options.margin >= 0 ? options.margin : frame_least_margin;
+    int scale = 0;
+    if (options.scale > 0) {
+        if (largest_frame_scale(symbol.width, least, frame.width, frame.height) >= options.scale)
+            scale = options.scale;
+    } else {
+        const int wanted = options.margin >= 0 ? options.margin : frame_default_margin;
+        scale = largest_frame_scale(symbol.width, wanted, frame.width, frame.height);
+        if (scale == 0) scale = largest_frame_scale(symbol.width, least, frame.width, frame.height);
+    }
+    if (scale > 0) return scale;
+    const int at = options.scale > 0 ? options.scale : 1;
+    const long side = static_cast<long>(symbol.width + 2 * least) * at;
+    throw Failure{exit_does_not_fit,
+                  "the symbol (version " + std::to_string(symbol.version) + ", " + std::to_string(symbol.width) +
+                      " modules) does not fit a " + std::to_string(frame.width) + " x " +
+                      std::to_string(frame.height) + " frame at " + pixels(at) +
+                      " per module with a quiet zone of " + modules(least) +
+                      "; the smallest frame that holds it so is " + std::to_string(side) + " x " +
+                      std::to_string(side)};
+}
+
+LayoutOptions layout_options(const Options& options, const Symbol& symbol, const Input& input) {
     LayoutOptions layout;
     layout.scale = options.scale > 0 ? options.scale : options.layout->default_scale;
     layout.margin = options.margin >= 0 ? options.margin : options.layout->default_margin;
@@ -552,7 +642,52 @@ LayoutOptions layout_options(const Options& options, const Input& input) {
     layout.colours = {options.fg.value_or(Colours{}.ink), options.bg.value_or(Colours{}.paper)};
     layout.storage = options.storage;
     layout.swap_bytes = options.swap_bytes;
+    if (options.frame) {
+        layout.scale = frame_scale(options, symbol);
+        layout.frame_width = options.frame->width;
+        layout.frame_height = options.frame->height;
+        layout.margin = frame_quiet_zone(symbol.width, layout.scale, layout.frame_width, layout.frame_height);
+    }
     return layout;
+}
+
+// ---- --verbose -------------------------------------------------------------
+
+std::string text_form(const Symbol& symbol, const Options& options) {
+    switch (symbol.input.form) {
+        case TextForm::utf8:
+            return symbol.input.eci == QR_ECI_UTF8 ? "UTF-8 with ECI 26" : "UTF-8 without ECI";
+        case TextForm::shift_jis: return "Shift JIS in Kanji mode";
+        case TextForm::bytes: break;
+    }
+    return options.raw ? "raw bytes (--raw)" : "plain bytes";
+}
+
+// Two lines for standard error: what the encoder chose, and what the
+// output is.
+std::string verbose_lines(const Options& options, const Symbol& symbol, const LayoutOptions& layout) {
+    std::string segments;
+    for (const Segment& segment : symbol.segments)
+        segments += (segments.empty() ? "" : ", ") + std::string(segment_mode_name(segment.mode)) + " " +
+                    std::to_string(segment.characters);
+    std::string out = std::string(program) + ": version " + std::to_string(symbol.version) + " (" +
+                      std::to_string(symbol.width) + " modules), level " + level_name(symbol.level) + ", mask " +
+                      std::to_string(symbol.mask) + "; " + bytes_count(symbol.input.bytes.size()) + " as " +
+                      text_form(symbol, options) + "; segments: " + segments + "\n";
+    const int side = (symbol.width + 2 * layout.margin) * layout.scale;
+    out += std::string(program) + ": " + options.layout->name + " output of ";
+    if (layout.frame_width > 0)
+        out += std::to_string(layout.frame_width) + " x " + std::to_string(layout.frame_height) +
+               " pixels, a whole frame: the symbol at " + pixels(layout.scale) +
+               " per module centred in it from pixel (" +
+               std::to_string(frame_offset(layout.frame_width, symbol.width * layout.scale)) + ", " +
+               std::to_string(frame_offset(layout.frame_height, symbol.width * layout.scale)) +
+               "), a quiet zone of at least " + modules(layout.margin);
+    else
+        out += std::to_string(side) + " x " + std::to_string(side) + " pixels: " + pixels(layout.scale) +
+               " per module, a quiet zone of " + modules(layout.margin);
+    out += layout.invert ? ", inverted\n" : "\n";
+    return out;
 }
 
 // --check: the output must read back as the bytes encoded and, unless
@@ -562,9 +697,8 @@ void check(const Options& options, const Symbol& symbol, const LayoutOptions& la
     CheckRequest request;
     request.layout = options.layout;
     request.output = output;
-    // A layout read as it shows has its inversion in the picture already.
-    request.inverted = options.invert && !options.layout->read_as_shown;
-    request.modules_across = symbol.width + 2 * layout.margin;
+    request.inverted = options.invert;
+    request.pixels_per_module = layout.scale;
     request.payload = symbol.input.bytes;
     if (!options.raw) request.text = input.bytes;
     const std::string problem = check_output(request);
@@ -585,16 +719,32 @@ void write_output(const Options& options, const CliStreams& streams, std::string
 }
 
 // The output of `input` in its layout under the C name `name`, checked
-// when asked.
-std::string output_of(const Options& options, const Input& input, std::string_view name) {
+// when asked; what --verbose says goes to `say`, before the check.
+std::string output_of(const Options& options, const Input& input, std::string_view name,
+                      const std::function<void(std::string_view)>& say) {
     const Symbol symbol = make_symbol(options, input);
-    LayoutOptions layout = layout_options(options, input);
+    LayoutOptions layout = layout_options(options, symbol, input);
     layout.name = name;
     std::string error;
     std::string output = options.layout->write(symbol, layout, error);
     if (!error.empty()) throw Failure{exit_bad_usage, error};
+    if (options.verbose) say(verbose_lines(options, symbol, layout));
     if (options.check) check(options, symbol, layout, input, output);
     return output;
+}
+
+// What --verbose says of line `line` of a batch: "gridlet-cli: line N: ..."
+std::string for_line(std::string_view said, std::size_t line) {
+    const std::string prefix = std::string(program) + ": ";
+    std::string out;
+    for (const std::string_view text : split_lines(said)) {
+        if (text.empty()) continue;
+        out += text.substr(0, prefix.size()) == prefix
+                   ? prefix + "line " + std::to_string(line) + ": " + std::string(text.substr(prefix.size()))
+                   : std::string(text);
+        out += '\n';
+    }
+    return out;
 }
 
 // --batch: every line through output_of, as though each were given alone.
@@ -606,10 +756,11 @@ int batch(const Options& options, const CliStreams& streams) {
     request.layout = options.layout;
     request.output = options.output;
     request.name = options.name;
-    request.output_of = [&options](std::string_view text, std::string_view name) {
+    request.output_of = [&options](std::string_view text, std::size_t line, std::string_view name,
+                                   std::string& notes) {
         Input input{std::string(text), text.size() > max_input_bytes, text.size()};
         if (input.too_long) input.bytes.resize(max_input_bytes);
-        return output_of(options, input, name);
+        return output_of(options, input, name, [&](std::string_view said) { notes += for_line(said, line); });
     };
     request.write = [&](std::string_view output) { write_output(options, streams, output); };
     return run_batch(request, streams);
@@ -638,7 +789,10 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
         return exit_bad_usage;
     }
     const Input input = read_input(options, streams);
-    write_output(options, streams, output_of(options, input, options.name));
+    const std::string output = output_of(options, input, options.name, [&](std::string_view said) {
+        write_stream(streams.error_fd, streams.error_bytes, said);
+    });
+    write_output(options, streams, output);
     return exit_ok;
 }
 

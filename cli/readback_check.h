@@ -1,5 +1,6 @@
-// --check: the output read back in its own layout and decoded with
-// zxing-cpp, compared with what was meant to be encoded.
+// --check: the output drawn as a person will see it (its layout's
+// appearance) and decoded with zbar and zxing-cpp, both of which must read
+// back what was meant to be encoded.
 #pragma once
 
 #include <optional>
@@ -13,17 +14,24 @@ namespace gridlet::cli {
 struct CheckRequest {
     const OutputLayout* layout = &output_layouts().front();
     std::string_view output;        // exactly what is to be written
-    bool inverted = false;
-    // Modules across the output (the symbol's width and both quiet zones),
-    // from which the pixels a module of the read-back output follow;
-    // 0 for one pixel a module.
-    int modules_across = 0;
+    bool inverted = false;          // written with --invert
+    int pixels_per_module = 1;      // of the output as written
     std::string_view payload;       // the bytes given to the encoder
     std::optional<std::string_view> text;  // the UTF-8 text that must read back, unless raw
 };
 
-// Empty when the output reads back as the payload (and text); otherwise
-// what went wrong, in a few words.
+// Empty when the output, seen as its layout's appearance says, reads back
+// as the payload with both decoders (and as the text with zxing-cpp, which
+// reports how it reads the bytes as characters); otherwise what went wrong,
+// in a few words on one line.
+//
+// What is seen: a display layout's bits with set bits dark and the rest of
+// a light screen around them, or, inverted, set bits lit on a dark screen;
+// a PNG's pixels as they are and an SVG as librsvg renders it, each by
+// itself; a picture in its own colours (RGB565, LVGL) as it shows, by
+// itself; the terminal preview with lit characters light on a dark
+// terminal, or, inverted, dark on a light one. A picture of fewer than four
+// pixels a module is enlarged as a camera would see it, pixel for pixel.
 std::string check_output(const CheckRequest& request);
 
 }  // namespace gridlet::cli

@@ -149,6 +149,33 @@ void qr_pack_bitmap(const uint8_t *matrix, uint8_t *bitmap) {
     }
 }
 
+static_assert(QR_SEGMENT_NUMERIC == QR_MODE_NUMERIC && QR_SEGMENT_ALNUM == QR_MODE_ALNUM &&
+                  QR_SEGMENT_BYTE == QR_MODE_BYTE && QR_SEGMENT_KANJI == QR_MODE_KANJI,
+              "qr_last_segments reports the mode codes as they are");
+
+// The segment list of the last symbol made on this thread, for
+// qr_last_segments: copied from the search's arrays once a version is
+// chosen, since the codewords and the matrix then take their storage.
+// A segment in a stream that fits takes at least 18 bits (mode indicator,
+// count indicator and one digit of numeric data at versions 1-9), so no
+// symbol holds more than QR_MAX_BITS / 18 of them. Each is kept in 16 bits:
+// the mode above QR_KEPT_LENGTH_BITS bits of length (at most
+// QR_MAX_INPUT_BYTES).
+#define QR_MAX_SYMBOL_SEGMENTS (QR_MAX_BITS / 18 + 1)
+#define QR_KEPT_LENGTH_BITS 13
+static_assert(QR_MAX_INPUT_BYTES < (1 << QR_KEPT_LENGTH_BITS), "a length fits its bits");
+static QR_THREAD_LOCAL int32_t qr_kept_segment_count = 0;
+static QR_THREAD_LOCAL uint16_t qr_kept_segments[QR_MAX_SYMBOL_SEGMENTS] = {};
+
+// Copies the first qr_segment_count entries of `modes` and `lengths`.
+static void qr_keep_segments(const uint8_t *modes, const int32_t *lengths) {
+    int count = qr_segment_count < QR_MAX_SYMBOL_SEGMENTS ? qr_segment_count : QR_MAX_SYMBOL_SEGMENTS;
+    for (int i = 0; i < count; i++) {
+        qr_kept_segments[i] = (uint16_t)(modes[i] << QR_KEPT_LENGTH_BITS | lengths[i]);
+    }
+    qr_kept_segment_count = count;
+}
+
 // The pipeline over checked arguments and options, with the bitmap already
 // cleared. Writes the whole encoder state; returns the width or -1.
 static int qr_run_pipeline(int level, int version, const uint8_t *text, int length,
@@ -164,6 +191,7 @@ static int qr_run_pipeline(int level, int version, const uint8_t *text, int leng
         return -1;
     }
     qr_version = chosen;
+    qr_keep_segments(qr_segment_modes, qr_segment_lengths);
 
     int data_codewords = qr_version_table[qr_version].data_codewords[qr_level];
     int terminator = qr_min(4, 8 * data_codewords - qr_bit_count);
@@ -236,4 +264,15 @@ int qr_measure(int level, int version, const char *text, int length, int no_kanj
 // The mask of the last symbol made (qr_mask).
 int qr_last_mask(void) {
     return qr_mask;
+}
+
+// The kept segment list, up to `capacity` entries of it.
+int qr_last_segments(int *modes, int *lengths, int capacity) {
+    if (modes != nullptr && lengths != nullptr) {
+        for (int i = 0; i < qr_kept_segment_count && i < capacity; i++) {
+            modes[i] = qr_kept_segments[i] >> QR_KEPT_LENGTH_BITS;
+            lengths[i] = qr_kept_segments[i] & ((1 << QR_KEPT_LENGTH_BITS) - 1);
+        }
+    }
+    return qr_kept_segment_count;
 }

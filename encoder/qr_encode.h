@@ -12,12 +12,13 @@
  * calling thread.
  *
  * Memory: a call uses at most 20 KB of stack (19 KB measured at version 40
- * on x86-64); there is no heap. Each thread that encodes has about 69 KB of
+ * on x86-64); there is no heap. Each thread that encodes has about 72 KB of
  * thread-local data: 38 KB of working buffers (bit stream, segment list,
  * codewords, module matrix), 17 KB of the current version's packed function
  * patterns, 8 KB of the current generator's Reed-Solomon products (these
- * two laid down again when the version or generator changes) and 7 KB of
- * the smallest segmentation's choices. glibc
+ * two laid down again when the version or generator changes), 7 KB of
+ * the smallest segmentation's choices and 3 KB of the last symbol's
+ * segment list (qr_last_segments). glibc
  * takes a thread's thread-local data from its stack allocation, so a thread
  * created with a stack size S has S less that for its frames. */
 #ifndef GRIDLET_QR_ENCODE_H
@@ -45,6 +46,13 @@ extern "C" {
 /* No symbol holds more bytes than this (7089 digits at version 40-L);
  * a longer text is refused before it is analysed. */
 #define QR_MAX_INPUT_BYTES 7089
+
+/* Segment modes, as qr_last_segments reports them: numeric, alphanumeric,
+ * byte and Kanji data. */
+#define QR_SEGMENT_NUMERIC 0
+#define QR_SEGMENT_ALNUM 1
+#define QR_SEGMENT_BYTE 2
+#define QR_SEGMENT_KANJI 3
 
 /* The ECI designator for UTF-8 (ISO/IEC 18004 extended channel
  * interpretation); QR_ECI_NONE writes no ECI header. */
@@ -108,6 +116,17 @@ int qr_is_kanji_pair(int first, int second);
 /* The mask pattern (0 to 7) of the symbol made by the calling thread's last
  * call; only meaningful right after a call that returned a width. */
 int qr_last_mask(void);
+
+/* The segments of the symbol made by the last call of this thread that
+ * returned a width (qr_encode, qr_encode_with_options, qr_encode_smallest),
+ * in the order of the data: the mode (QR_SEGMENT_*) of segment i in
+ * modes[i] and its length in bytes of the text in lengths[i] (a Kanji
+ * character is two bytes). Writes the first `capacity` segments at most
+ * (none when either array is null) and returns how many there are: 1 to
+ * 1314 (each segment takes at least 18 of a symbol's 23648 data bits), or
+ * 0 before the first such call. Calls that fail or only measure leave it
+ * alone. */
+int qr_last_segments(int *modes, int *lengths, int capacity);
 
 #ifdef __cplusplus
 }

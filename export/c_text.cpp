@@ -18,13 +18,22 @@ std::string hex_byte(unsigned value) {
 std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
                           std::string_view ink) {
     const std::string_view text = options.text;
-    return "/* QR Code version " + std::to_string(symbol.version) + ", level " + level_name(symbol.level) +
-           ", mask " + std::to_string(symbol.mask) + "; text (" + std::to_string(text.size()) +
-           (text.size() == 1 ? " byte): " : " bytes): ") + c_comment_text(text) + "\n * " +
-           std::to_string(raster.width) + " x " + std::to_string(raster.height) + " pixels: " +
-           std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
-           (options.scale == 1 ? " pixel" : " pixels") + ", quiet zone " + std::to_string(options.margin) +
-           "; " + std::string(ink) + " is a " + (options.invert ? "light" : "dark") + " module\n";
+    std::string out = "/* QR Code version " + std::to_string(symbol.version) + ", level " +
+                      level_name(symbol.level) + ", mask " + std::to_string(symbol.mask) + "; text (" +
+                      std::to_string(text.size()) + (text.size() == 1 ? " byte): " : " bytes): ") +
+                      c_comment_text(text) + "\n * " + std::to_string(raster.width) + " x " +
+                      std::to_string(raster.height) + " pixels: ";
+    const std::string modules = std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
+                                (options.scale == 1 ? " pixel" : " pixels");
+    const std::string ink_is = "; " + std::string(ink) + " is a " + (options.invert ? "light" : "dark") + " module\n";
+    if (options.frame_width > 0) {
+        const int side = symbol.width * options.scale;
+        return out + "a whole frame, the symbol's " + modules + " centred in it from pixel (" +
+               std::to_string(frame_offset(raster.width, side)) + ", " +
+               std::to_string(frame_offset(raster.height, side)) + "),\n * a quiet zone of at least " +
+               std::to_string(options.margin) + " modules and the rest of the frame light" + ink_is;
+    }
+    return out + modules + ", quiet zone " + std::to_string(options.margin) + ink_is;
 }
 
 void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {

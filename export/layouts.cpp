@@ -77,6 +77,46 @@ Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert) {
     return raster;
 }
 
+Raster make_frame_raster(const Symbol& symbol, int scale, int frame_width, int frame_height, bool invert) {
+    Raster raster;
+    const int modules = symbol.width;
+    if (modules < 1 || scale < 1 || frame_width < 1 || frame_height < 1) return raster;
+    const long side = static_cast<long>(modules) * scale;
+    if (side > frame_width || side > frame_height) return raster;
+    const int left = frame_offset(frame_width, static_cast<int>(side));
+    const int top = frame_offset(frame_height, static_cast<int>(side));
+    raster.width = frame_width;
+    raster.height = frame_height;
+    raster.set.assign(static_cast<std::size_t>(frame_width) * frame_height, invert ? 1 : 0);
+    for (int y = 0; y < modules; ++y)
+        for (int x = 0; x < modules; ++x) {
+            const std::uint8_t ink = symbol.module(x, y) != invert;
+            for (int row = top + y * scale; row < top + (y + 1) * scale; ++row)
+                std::fill_n(raster.set.begin() + static_cast<long>(row) * frame_width + left + x * scale, scale, ink);
+        }
+    return raster;
+}
+
+Raster make_raster(const Symbol& symbol, const LayoutOptions& options) {
+    if (options.frame_width > 0 || options.frame_height > 0)
+        return make_frame_raster(symbol, options.scale, options.frame_width, options.frame_height, options.invert);
+    return make_raster(symbol, options.scale, options.margin, options.invert);
+}
+
+int largest_frame_scale(int modules, int margin, int frame_width, int frame_height) {
+    if (modules < 1 || margin < 0) return 0;
+    const int across = modules + 2 * margin;
+    return std::min(frame_width, frame_height) / across;
+}
+
+int frame_quiet_zone(int modules, int scale, int frame_width, int frame_height) {
+    if (scale < 1) return -1;
+    const long side = static_cast<long>(modules) * scale;
+    const long spare = std::min(frame_width, frame_height) - side;
+    if (spare < 0) return -1;
+    return static_cast<int>(spare / 2 / scale);
+}
+
 std::string c_comment_text(std::string_view text, std::size_t limit) {
     std::string out = "\"";
     std::size_t shown = 0;
@@ -123,7 +163,7 @@ std::string c_comment_text(std::string_view text, std::size_t limit) {
 
 bool is_c_identifier(std::string_view name) { return c_name_problem(name).empty(); }
 
-std::string c_listing_text(const Raster& raster, std::string_view name) {
+std::string c_listing_text(const Raster& raster, std::string_view name, bool with_height) {
     // The raster's pixels are row-major, so pixel n is bit n of the packing.
     std::vector<unsigned char> packed(packed_bytes(raster.set.size()), 0);
     for (std::size_t n = 0; n < raster.set.size(); ++n)
@@ -133,6 +173,8 @@ std::string c_listing_text(const Raster& raster, std::string_view name) {
          c_listing_lines(raster.width, static_cast<int>(packed.size()), packed.data(), name)) {
         out += line;
         out += '\n';
+        if (with_height && out.find('\n') == out.size() - 1)
+            out += "#define " + ascii_upper(name) + "_HEIGHT " + std::to_string(raster.height) + "\n";
     }
     return out;
 }
@@ -230,9 +272,11 @@ std::string utf8_text(const Raster& raster) {
 std::optional<Raster> read_c_listing(std::string_view text) {
     const CScanner scanner(text);
     const auto width = scanner.define_ending("_WIDTH");
+    // A frame says its height; a symbol is as high as it is wide.
+    const auto height = scanner.define_ending("_HEIGHT").value_or(width.value_or(0));
     const auto bytes = scanner.values();
-    if (!width || !bytes || !sane_size(*width, *width)) return std::nullopt;
-    Raster raster = blank_raster(*width, *width);
+    if (!width || !bytes || !sane_size(*width, height)) return std::nullopt;
+    Raster raster = blank_raster(*width, height);
     if (bytes->size() != packed_bytes(raster.set.size())) return std::nullopt;
     for (std::size_t n = 0; n < raster.set.size(); ++n) raster.set[n] = packed_bit(bytes->data(), n);
     return raster;

@@ -38,12 +38,44 @@ struct LayoutOptions {
     Colours colours;             // ink and paper of the layouts that have colours
     Storage storage;             // where the C layouts keep their array
     bool swap_bytes = false;     // RGB565 values with their two bytes swapped
+    // A whole frame of frame_width x frame_height pixels with the symbol
+    // centred in it at `scale` (the rest light), or 0 x 0 for none: then the
+    // output is the symbol and its quiet zone of `margin` modules. Framed,
+    // `margin` is only what the comments report.
+    int frame_width = 0;
+    int frame_height = 0;
 };
+
+// The largest frame side --frame takes, in pixels.
+inline constexpr int max_frame_side = 8192;
+
+// Where a side of `symbol_pixels` goes in a frame side of `frame_pixels`:
+// the first pixel of the symbol, the spare pixels halved and an odd one
+// left over to the right (or below).
+constexpr int frame_offset(int frame_pixels, int symbol_pixels) { return (frame_pixels - symbol_pixels) / 2; }
+
+// The largest pixels per module at which a symbol `modules` wide fits a
+// frame_width x frame_height frame with a quiet zone of at least `margin`
+// modules on every side; 0 when not even one pixel per module fits.
+int largest_frame_scale(int modules, int margin, int frame_width, int frame_height);
+
+// The whole modules of quiet zone that the narrowest side of such a frame
+// leaves the symbol at `scale` (negative when the symbol does not fit).
+int frame_quiet_zone(int modules, int scale, int frame_width, int frame_height);
 
 // The symbol's modules at `scale` pixels per module inside a light quiet
 // zone of `margin` modules; `invert` swaps ink and paper. Empty for a
 // symbol that holds nothing, scale < 1 or margin < 0.
 Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert);
+
+// The symbol at `scale` centred (frame_offset) in a frame_width x
+// frame_height raster whose other pixels are light: paper, or ink when
+// inverted. Empty for a symbol that holds nothing, scale < 1, a frame side
+// < 1, or a symbol larger than the frame.
+Raster make_frame_raster(const Symbol& symbol, int scale, int frame_width, int frame_height, bool invert);
+
+// make_frame_raster when `options` ask for a frame, else make_raster.
+Raster make_raster(const Symbol& symbol, const LayoutOptions& options);
 
 // `text` made safe for a C block comment, in double quotes: printable ASCII
 // stays, except that a '*' beside a '/' is written \x2a so that nothing can
@@ -59,8 +91,9 @@ bool is_c_identifier(std::string_view name);
 
 // The C data listing over any raster (the window's listing when the raster
 // is the symbol at one pixel per module with no quiet zone), packed as the
-// symbol's bitmap is; lines joined by '\n', one at the end.
-std::string c_listing_text(const Raster& raster, std::string_view name);
+// symbol's bitmap is; lines joined by '\n', one at the end. `with_height`
+// adds "#define NAME_HEIGHT" after the width, for a frame.
+std::string c_listing_text(const Raster& raster, std::string_view name, bool with_height = false);
 
 // The commented layouts below print `symbol`'s version, level and mask and
 // `options`' text, scale, margin and inversion above the data of `raster`,

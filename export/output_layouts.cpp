@@ -10,12 +10,10 @@
 namespace gridlet {
 namespace {
 
-Raster raster_of(const Symbol& symbol, const LayoutOptions& options) {
-    return make_raster(symbol, options.scale, options.margin, options.invert);
-}
+Raster raster_of(const Symbol& symbol, const LayoutOptions& options) { return make_raster(symbol, options); }
 
 std::string write_c(const Symbol& symbol, const LayoutOptions& options, std::string&) {
-    return c_listing_text(raster_of(symbol, options), options.name);
+    return c_listing_text(raster_of(symbol, options), options.name, options.frame_width > 0);
 }
 
 std::string write_c_rows(const Symbol& symbol, const LayoutOptions& options, std::string&) {
@@ -37,8 +35,10 @@ std::string write_png(const Symbol& symbol, const LayoutOptions& options, std::s
     return png;
 }
 
-// A vector image: one unit a module, scaled by its width and height.
+// A vector image: one unit a module, scaled by its width and height; a
+// frame one unit a pixel, since the symbol need not start on a module.
 std::string write_svg(const Symbol& symbol, const LayoutOptions& options, std::string&) {
+    if (options.frame_width > 0) return svg_text(raster_of(symbol, options), 1, options.colours);
     return svg_text(make_raster(symbol, 1, options.margin, options.invert), options.scale, options.colours);
 }
 
@@ -92,24 +92,24 @@ constexpr std::array<OutputLayout, 10> layouts = {{
     {"rgb565", write_rgb565, read_rgb565, 1, 4, nullptr,
      "uint16_t RGB565 pixels for colour displays\n"
      "(drawRGBBitmap, pushImage)",
-     nullptr, firmware | picture | takes_swap_bytes, true},
+     nullptr, firmware | picture | takes_swap_bytes, Appearance::shown},
     {"lvgl", write_lvgl, read_lvgl9, 1, 4, nullptr,
      "LVGL 9 image: lv_image_dsc_t, two colours\n"
      "(LV_COLOR_FORMAT_I1), for lv_image_set_src",
      "lvgl and lvgl8 are C source files that define\n"
      "an image for LVGL:",
-     firmware | picture, true},
+     firmware | picture, Appearance::shown},
     {"lvgl8", write_lvgl8, read_lvgl8, 1, 4, nullptr,
      "LVGL 8 image: lv_img_dsc_t, two colours\n"
      "(LV_IMG_CF_INDEXED_1BIT), for lv_img_set_src",
-     nullptr, firmware | picture, true},
+     nullptr, firmware | picture, Appearance::shown},
     {"png", write_png, read_png, 8, 4, "a PNG image", "1-bit PNG, greyscale or in two colours", nullptr, picture,
-     false, true},
-    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr, picture, false, true},
+     Appearance::image, true},
+    {"svg", write_svg, read_svg, 8, 4, nullptr, "standalone SVG", nullptr, picture, Appearance::vector, true},
     {"utf8", write_utf8, read_utf8, 1, 4, nullptr,
      "half-block preview for a terminal with light\n"
      "text on a dark background",
-     nullptr},
+     nullptr, 0, Appearance::terminal},
 }};
 
 }  // namespace

@@ -14,6 +14,18 @@
 
 namespace gridlet {
 
+// How a person sees an output, and so how a check of it looks at it.
+enum class Appearance {
+    display,   // bits that a display draws: set bits dark on a light screen,
+               // or, inverted, lit on a dark one
+    image,     // a picture: its pixels as they are
+    vector,    // a vector picture: as an SVG renderer draws it
+    terminal,  // characters on a terminal: lit ones light on a dark background,
+               // or, inverted, dark on a light one
+    shown,     // a picture that a display shows in its own colours: `read`
+               // gives it dark where it is dark, inversion included
+};
+
 // What a layout takes beside scale, margin, inversion and name.
 enum LayoutTakes : unsigned {
     takes_colours = 1,     // --fg and --bg
@@ -40,9 +52,8 @@ struct OutputLayout {
     const char* help;
     const char* help_heading;
     unsigned takes = 0;  // LayoutTakes
-    // Whether `read` gives the picture as it shows, dark where it is dark,
-    // inversion and colours included, so that a check takes it as it is.
-    bool read_as_shown = false;
+    // How a person sees the output, which is how a check looks at it.
+    Appearance appearance = Appearance::display;
     // Whether an output is a document of its own (an image file) that no
     // other output can share a file with: a batch writes one file a text.
     bool one_per_file = false;

@@ -246,6 +246,20 @@ bool without_eci(const std::vector<std::string>& words) {
     return false;
 }
 
+// Whether --verbose (or an abbreviation that only it has) is among the
+// words: its two lines on standard error come before anything else there.
+bool verbose_asked(const std::vector<std::string>& words) {
+    const std::string_view option = "--verbose";
+    for (const std::string& word : words)
+        if (word.size() >= 6 && option.substr(0, word.size()) == word) return true;
+    return false;
+}
+
+// The lines of standard error before its last one.
+std::size_t lines_before_last(const std::string& err) {
+    return static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')) - (err.empty() ? 0 : 1);
+}
+
 // What the first run wrote: its standard output, or the file it changed.
 std::string written(const Run& run) {
     if (!run.out.empty()) return run.out;
@@ -265,6 +279,13 @@ bool check_refusal_is_expected(const std::vector<std::string>& words, const Run&
     if (message.find("the output holds the right bytes, but zxing-cpp reads them as other characters") !=
         std::string::npos)
         return without_eci(words);
+    // The check looks at the output as it is seen, and reads it the other
+    // way round or inside a light border only to say why that fails: the
+    // data is right, and the options chose the picture (--invert on a
+    // picture, a dark screen with no margin).
+    if (message.find("reads back only as a negative") != std::string::npos ||
+        message.find("reads back only with a light quiet zone around it") != std::string::npos)
+        return true;
     return message.find("finds no readable QR Code symbol in the output (type utf8)") != std::string::npos &&
            preview_without_quiet_zone(written(run));
 }
@@ -312,10 +333,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // One line that says why, or the usage text.
         CLI_CHECK(!run.err.empty() && run.err.back() == '\n', run);
         CLI_CHECK(run.err.rfind("gridlet-cli: ", 0) == 0 || run.err.rfind("Usage: ", 0) == 0, run);
-        CLI_CHECK(run.err.rfind("Usage: ", 0) == 0 || run.err.find('\n') == run.err.size() - 1, run);
+        CLI_CHECK(run.err.rfind("Usage: ", 0) == 0 || lines_before_last(run.err) == 0 ||
+                      (verbose_asked(words) && lines_before_last(run.err) == 2),
+                  run);
         return 0;
     }
-    CLI_CHECK(run.err.empty(), run);
+    CLI_CHECK(run.err.empty() || (verbose_asked(words) && lines_before_last(run.err) == 1), run);
     const bool wrote = !run.out.empty() || run.files != initial_state;
     if (!wrote || !fuzz_decode_sampled(data, size, GRIDLET_FUZZ_CHECK_EVERY)) return 0;
 

@@ -147,6 +147,8 @@ cli_seeds = {
     "control_in_option": cli("--a\nb\x1b[31m", "x"),
     "help": cli("--help"),
     "version": cli("-V"),
+    "frame_pages": cli("-t", "c-pages", "--frame", "128x64", "--invert", "frame"),
+    "verbose_negative": cli("--verbose", "--check", "-t", "png", "--invert", "-o", "out.png", "negative"),
 }
 
 for name, seeds in (("fuzz_encode", encode_seeds), ("fuzz_text", text_seeds), ("fuzz_cli", cli_seeds)):

@@ -17,6 +17,11 @@ std::optional<int> level_from_name(std::string_view name) {
     return std::nullopt;
 }
 
+const char* segment_mode_name(int mode) {
+    static const char* const names[] = {"numeric", "alphanumeric", "byte", "kanji"};
+    return mode >= QR_SEGMENT_NUMERIC && mode <= QR_SEGMENT_KANJI ? names[mode] : "?";
+}
+
 Symbol encode_symbol(const EncoderInput& input, int level, int version) {
     Symbol symbol;
     symbol.level = level;
@@ -25,6 +30,11 @@ Symbol encode_symbol(const EncoderInput& input, int level, int version) {
     if (symbol.ok()) {
         symbol.version = (symbol.width - 17) / 4;
         symbol.mask = qr_last_mask();
+        const int count = qr_last_segments(nullptr, nullptr, 0);
+        std::vector<int> modes(static_cast<std::size_t>(count)), lengths(static_cast<std::size_t>(count));
+        qr_last_segments(modes.data(), lengths.data(), count);
+        for (int i = 0; i < count; ++i)
+            symbol.segments.push_back({modes[i], modes[i] == QR_SEGMENT_KANJI ? lengths[i] / 2 : lengths[i]});
     }
     return symbol;
 }

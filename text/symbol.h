@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "packed_bitmap.h"
 #include "qr_encode.h"
@@ -31,6 +32,18 @@ const char* level_name(int level);
 // anything but one of the four letters.
 std::optional<int> level_from_name(std::string_view name);
 
+// One segment of a symbol's data: its mode (QR_SEGMENT_*) and the characters
+// it holds as its count indicator counts them (digits, alphanumeric
+// characters, bytes, or Kanji characters of two bytes each).
+struct Segment {
+    int mode = QR_SEGMENT_BYTE;
+    int characters = 0;
+};
+
+// The name of a segment mode: "numeric", "alphanumeric", "byte", "kanji";
+// "?" for any other value.
+const char* segment_mode_name(int mode);
+
 struct Symbol {
     // Modules per side, 21 to 177; -1 when nothing was encoded.
     int width = -1;
@@ -41,6 +54,10 @@ struct Symbol {
     // The bytes that were encoded, and in which form (input.form): plain
     // bytes, UTF-8 behind an ECI 26 header, or Shift JIS in Kanji mode.
     EncoderInput input;
+
+    // The segments of the data in their order, as the encoder chose them;
+    // empty when nothing was encoded.
+    std::vector<Segment> segments;
 
     // The modules, packed as packed_bitmap.h describes; bytes beyond the
     // symbol's are 0, and all are 0 when nothing was encoded.

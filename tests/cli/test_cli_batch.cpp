@@ -80,6 +80,7 @@ TEST(CliBatch, EveryLayoutGivesEachLineTheOutputOfThatTextAlone) {
         {{"-l", "H", "-s", "2", "-m", "1", "--invert", "--name", "logo"}, "logo"},
         {{"--raw", "--no-eci", "-v", "5", "-l", "Q"}, "qr"},
         {{"--check", "-l", "L", "--smallest"}, "qr"},
+        {{"--frame", "100x80", "--invert"}, "qr"},
     };
     const std::string dir = make_temp_dir();
     write_file(dir + "/batch.txt", batch_file(sample_lines));
@@ -180,6 +181,23 @@ TEST(CliBatch, ImageFilesOneALineScanAsTheirLines) {
         }
     }
     EXPECT_EQ(list_dir(dir).size(), 1 + 2 * sample_lines.size());
+}
+
+TEST(CliBatch, VerboseSaysWhatEachLineAloneWouldInLineOrder) {
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const CliRun batch = run_cli({"--batch", "-", "--verbose", "-t", "c-pages", "-j", jobs}, batch_file(sample_lines));
+        ASSERT_EQ(batch.exit_code, 0) << describe(batch);
+        std::string expected;
+        for (std::size_t i = 0; i < sample_lines.size(); ++i) {
+            const CliRun single = run_cli({"--verbose", "-t", "c-pages", "--", sample_lines[i]});
+            ASSERT_EQ(single.exit_code, 0) << describe(single);
+            EXPECT_FALSE(single.err.empty());
+            expected += std::regex_replace(single.err, std::regex("(^|\n)gridlet-cli: "),
+                                           "$1gridlet-cli: line " + std::to_string(i + 1) + ": ");
+        }
+        EXPECT_EQ(batch.err, expected);
+    }
 }
 
 TEST(CliBatch, ArraysAreNamedAfterTheirLineNumbersInInputOrder) {

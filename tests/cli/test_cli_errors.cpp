@@ -90,7 +90,7 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         // On a dark terminal a preview without its own quiet zone has none:
         // the unlit half line below it is dark, right against the symbol.
         {__LINE__, {"--check", "-t", "utf8", "-m", "0", "A"}, "", 3,
-         "check failed: zxing-cpp finds no readable QR Code symbol in the output (type utf8)"},
+         "check failed: zbar as well as zxing-cpp finds no readable QR Code symbol in the output (type utf8)"},
         {__LINE__, {std::string(QR_MAX_INPUT_BYTES + 1, '7')}, "", 1,
          "the input does not fit: 7090 bytes, more than any symbol holds (7089); at level M, at most its first "
          "5596 bytes fit in any version"},

@@ -564,10 +564,15 @@ TEST(CliOutput, CheckPassesForEveryLayoutAndChangesNothing) {
     } cases[] = {
         {__LINE__, {"-t", "c"}},
         {__LINE__, {"-t", "c", "-s", "2", "-m", "1", "--invert"}},
-        {__LINE__, {"-t", "c-rows", "--invert"}},
+        {__LINE__, {"-t", "c-rows", "--invert", "-m", "2"}},
         {__LINE__, {"-t", "c-pages", "-s", "3"}},
+        {__LINE__, {"-t", "c-pages", "--invert", "-m", "4"}},
+        {__LINE__, {"-t", "c-pages", "--frame", "128x64", "--invert"}},
         {__LINE__, {"-t", "xbm", "-l", "H"}},
-        {__LINE__, {"-t", "svg", "--invert"}},
+        {__LINE__, {"-t", "xbm", "--frame", "64x48", "--invert"}},
+        {__LINE__, {"-t", "svg"}},
+        {__LINE__, {"-t", "svg", "-s", "1", "-m", "2"}},
+        {__LINE__, {"-t", "svg", "--frame", "296x128"}},
         {__LINE__, {"-t", "utf8"}},
         {__LINE__, {"-t", "utf8", "--invert", "-s", "2"}},
         {__LINE__, {"--raw", "-t", "c-rows"}},
@@ -588,6 +593,41 @@ TEST(CliOutput, CheckPassesForEveryLayoutAndChangesNothing) {
         }
         const CliRun png = run_cli({"--check", "-t", "png", "-o", dir + "/c.png", text});
         EXPECT_EQ(png.exit_code, 0) << describe(png);
+        const CliRun framed = run_cli({"--check", "-t", "png", "--frame", "200x100", "-o", dir + "/f.png", text});
+        EXPECT_EQ(framed.exit_code, 0) << describe(framed);
+    }
+}
+
+// Regression: --check undid the inversion before decoding, so an inverted
+// PNG that no reader takes passed; and it gave C data a light border of its
+// own, so that inverted data without a quiet zone passed though a screen
+// that lights set bits shows it on dark. Each fails now, in one line, and
+// writes nothing.
+TEST(CliOutput, CheckFailsWhereTheOutputIsNotSeenAsASymbol) {
+    const std::string url = "https://example.com/gridlet?id=42&lang=en";
+    const struct {
+        int line;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {__LINE__, {"--invert", "-t", "png"}, "check failed: the output reads back only as a negative"},
+        {__LINE__, {"--invert", "-t", "png", "--frame", "128x64"}, "reads back only as a negative"},
+        {__LINE__, {"--invert", "-t", "svg"}, "reads back only as a negative"},
+        {__LINE__, {"--invert", "-t", "c-rows"}, "reads back only with a light quiet zone around it"},
+        {__LINE__, {"--invert", "-t", "c-pages"}, "reads back only with a light quiet zone around it"},
+        {__LINE__, {"--invert", "-t", "xbm"}, "give -m 2 or more (type xbm)"},
+    };
+    const std::string dir = gridlet::test::make_temp_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--check", "-o", dir + "/out"});
+        args.push_back(url);
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 3) << describe(run);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+        EXPECT_TRUE(gridlet::test::list_dir(dir).empty());
     }
 }
 
@@ -611,7 +651,7 @@ TEST(CliOutput, HelpAndVersion) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("Usage: gridlet-cli [OPTION]... [STRING]\n", 0), 0u);
     for (const char* option : {"--read-from", "--level", "--symversion", "--type", "--output", "--size", "--margin",
-                               "--invert", "--name", "--no-eci", "--raw", "--check"})
+                               "--invert", "--name", "--no-eci", "--raw", "--check", "--frame", "--verbose"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const CliRun version = run_cli({"--version"});
     EXPECT_EQ(version.exit_code, 0);

@@ -17,6 +17,7 @@ static int (*const encode_smallest)(int, int, const char *, int, int, int,
 static int (*const measure_smallest)(int, int, const char *, int, int, int) = qr_measure_smallest;
 static int (*const last_mask)(void) = qr_last_mask;
 static int (*const is_kanji_pair)(int, int) = qr_is_kanji_pair;
+static int (*const last_segments)(int *, int *, int) = qr_last_segments;
 
 _Static_assert(QR_BITMAP_BYTES * 8 >= QR_MAX_MODULES * QR_MAX_MODULES,
                "the bitmap holds the largest symbol");
@@ -25,6 +26,8 @@ _Static_assert(QR_LEVEL_L == 0 && QR_LEVEL_M == 1 && QR_LEVEL_Q == 2 && QR_LEVEL
 _Static_assert(QR_MIN_VERSION == 1 && QR_MAX_VERSION == 40, "versions 1 to 40");
 _Static_assert(QR_ECI_NONE < 0 && QR_ECI_UTF8 == 26, "ECI designators");
 _Static_assert(QR_MAX_INPUT_BYTES == 7089, "7089 digits fill version 40-L");
+_Static_assert(QR_SEGMENT_NUMERIC == 0 && QR_SEGMENT_ALNUM == 1 && QR_SEGMENT_BYTE == 2 && QR_SEGMENT_KANJI == 3,
+               "segment modes are the mode codes");
 
 int main(void) {
     int width = encode(QR_LEVEL_M, 0, "HELLO", 0, bitmap);
@@ -33,5 +36,7 @@ int main(void) {
     int smallest = encode_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE, bitmap) +
                    measure_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE);
     int kanji = is_kanji_pair(0x93, 0xFA);
-    return (width + width_utf8 + measured + smallest + last_mask() + kanji) == 0 && bitmap[0] == 0 ? 1 : 0;
+    int modes[4], lengths[4];
+    int segments = last_segments(modes, lengths, 4);
+    return (width + width_utf8 + measured + smallest + last_mask() + kanji + segments) == 0 && bitmap[0] == 0 ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "encoder_test_helpers.h"
@@ -341,6 +343,131 @@ TEST(Encode, MeasureAgreesWithTheEncoding) {
         EXPECT_EQ(qr_last_mask(), mask);
     }
     EXPECT_EQ(qr_measure(QR_LEVEL_M, 0, nullptr, 1, 0, QR_ECI_NONE), -1);
+}
+
+// The segments that a single-block symbol of versions 1 to 9 holds, read
+// from its data codewords: each mode indicator, its count, its data bits
+// skipped, up to the terminator. Lengths in bytes of the text, as
+// qr_last_segments gives them (a Kanji character is two).
+std::vector<std::pair<int, int>> segments_in_symbol(const std::vector<uint8_t> &codewords) {
+    size_t at = 0;
+    auto take = [&](int count) {
+        int value = 0;
+        for (int i = 0; i < count; i++, at++) {
+            value = value << 1 | ((codewords[at / 8] >> (7 - at % 8)) & 1);
+        }
+        return value;
+    };
+    std::vector<std::pair<int, int>> segments;
+    for (;;) {
+        const int indicator = take(4);
+        const int mode = indicator == 1 ? QR_SEGMENT_NUMERIC : indicator == 2 ? QR_SEGMENT_ALNUM
+                       : indicator == 4 ? QR_SEGMENT_BYTE : indicator == 8 ? QR_SEGMENT_KANJI : -1;
+        if (mode < 0) {
+            return segments;
+        }
+        static const int count_bits[4] = {10, 9, 8, 8};  // versions 1 to 9
+        const int count = take(count_bits[mode]);
+        const int data_bits = mode == QR_SEGMENT_NUMERIC ? count / 3 * 10 + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0)
+                            : mode == QR_SEGMENT_ALNUM ? count / 2 * 11 + count % 2 * 6
+                            : mode == QR_SEGMENT_BYTE ? 8 * count : 13 * count;
+        take(data_bits);
+        segments.push_back({mode, mode == QR_SEGMENT_KANJI ? 2 * count : count});
+    }
+}
+
+std::vector<std::pair<int, int>> last_segments() {
+    int modes[64], lengths[64];
+    const int count = qr_last_segments(modes, lengths, 64);
+    std::vector<std::pair<int, int>> segments;
+    for (int i = 0; i < count && i < 64; i++) {
+        segments.push_back({modes[i], lengths[i]});
+    }
+    return segments;
+}
+
+TEST(Encode, LastSegmentsAreTheSegmentsInTheSymbol) {
+    const struct {
+        int line;
+        std::string text;
+        std::vector<std::pair<int, int>> segments;
+    } cases[] = {
+        {__LINE__, "01234567", {{QR_SEGMENT_NUMERIC, 8}}},
+        {__LINE__, "HELLO WORLD 0123456789012345678901234567890123456789",
+         {{QR_SEGMENT_ALNUM, 12}, {QR_SEGMENT_NUMERIC, 40}}},
+        {__LINE__, "https://example.com/a?b=1", {{QR_SEGMENT_BYTE, 25}}},
+        {__LINE__, "\x93\xfa\x96\x7b\x8c\xea", {{QR_SEGMENT_KANJI, 6}}},
+        {__LINE__, "abc\x93\xfa\x96\x7b\x8c\xea\x93\xfa\x96\x7b\x8c\xea" "0123456789012345678901234",
+         {{QR_SEGMENT_BYTE, 3}, {QR_SEGMENT_KANJI, 12}, {QR_SEGMENT_NUMERIC, 25}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        ASSERT_GT(encode(QR_LEVEL_L, 0, c.text, 0), 0);
+        ASSERT_LE(qr_version, 9);  // one block at level L
+        EXPECT_EQ(last_segments(), c.segments);
+        EXPECT_EQ(segments_in_symbol(read_codewords(bitmap)), c.segments);
+    }
+    // The smallest segmentation keeps this text in one alphanumeric segment,
+    // which version 1-H holds where the default's numeric run in the middle
+    // does not fit, and the list follows.
+    ASSERT_EQ(qr_encode_smallest(QR_LEVEL_H, 1, "A1111111B", 0, 0, QR_ECI_NONE, bitmap), 21);
+    const std::vector<std::pair<int, int>> one_alphanumeric = {{QR_SEGMENT_ALNUM, 9}};
+    EXPECT_EQ(last_segments(), one_alphanumeric);
+    EXPECT_EQ(segments_in_symbol(read_codewords(bitmap)), one_alphanumeric);
+}
+
+TEST(Encode, LastSegmentsKeepTheLastSymbolsList) {
+    ASSERT_GT(encode(QR_LEVEL_M, 0, "HELLO WORLD 0123456789012345678901234567890123456789", 0), 0);
+    const std::vector<std::pair<int, int>> made = last_segments();
+    ASSERT_EQ(made.size(), 2u);
+    // A failed encoding, a measurement and another thread's encoding leave it.
+    EXPECT_EQ(encode(QR_LEVEL_H, 1, std::string(100, 'a'), 0), -1);
+    EXPECT_GT(qr_measure(QR_LEVEL_M, 0, "abc", 0, 0, QR_ECI_NONE), 0);
+    std::thread other([] { qr_encode(QR_LEVEL_M, 0, "abc", 0, bitmap); });
+    other.join();
+    EXPECT_EQ(last_segments(), made);
+    // At most `capacity` entries are written; the count is the whole list's.
+    int modes[2] = {-7, -7}, lengths[2] = {-7, -7};
+    EXPECT_EQ(qr_last_segments(modes, lengths, 1), 2);
+    EXPECT_EQ(modes[0], QR_SEGMENT_ALNUM);
+    EXPECT_EQ(lengths[0], 12);
+    EXPECT_EQ(modes[1], -7);
+    EXPECT_EQ(lengths[1], -7);
+    EXPECT_EQ(qr_last_segments(nullptr, nullptr, 0), 2);
+}
+
+TEST(Encode, LastSegmentsCoverTheWholeTextAtAnySize) {
+    // The longest text a symbol holds is one segment of every byte.
+    const std::string digits(QR_MAX_INPUT_BYTES, '7');
+    ASSERT_EQ(encode(QR_LEVEL_L, 0, digits, 0), 177);
+    EXPECT_EQ(last_segments(), (std::vector<std::pair<int, int>>{{QR_SEGMENT_NUMERIC, QR_MAX_INPUT_BYTES}}));
+    // Runs of digits, capitals and other bytes, cut wherever they change:
+    // the lengths add up to the text in every case.
+    unsigned seed = 12345;
+    for (int round = 0; round < 20; round++) {
+        std::string text;
+        while (text.size() < 1500) {
+            seed = seed * 1103515245u + 12345u;
+            const char *alphabet = (seed >> 16) % 3 == 0 ? "0123456789" : (seed >> 16) % 3 == 1 ? "ABCXYZ" : "abc~";
+            const size_t run = 1 + (seed >> 20) % 12;
+            for (size_t i = 0; i < run; i++) {
+                text += alphabet[(seed >> (i % 8)) % std::char_traits<char>::length(alphabet)];
+            }
+        }
+        SCOPED_TRACE("text " + text);
+        ASSERT_GT(encode(QR_LEVEL_M, 0, text, 0), 0);
+        int modes[QR_MAX_INPUT_BYTES], lengths[QR_MAX_INPUT_BYTES];
+        const int count = qr_last_segments(modes, lengths, QR_MAX_INPUT_BYTES);
+        ASSERT_GT(count, 1);
+        int total = 0;
+        for (int i = 0; i < count; i++) {
+            EXPECT_TRUE(modes[i] >= QR_SEGMENT_NUMERIC && modes[i] <= QR_SEGMENT_KANJI);
+            EXPECT_GT(lengths[i], 0);
+            EXPECT_TRUE(i == 0 || modes[i] != modes[i - 1]) << "segment " << i;
+            total += lengths[i];
+        }
+        EXPECT_EQ(total, static_cast<int>(text.size()));
+    }
 }
 
 }  // namespace

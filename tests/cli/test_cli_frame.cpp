@@ -1,0 +1,185 @@
+// --frame: every layout gives exactly the frame asked for, with the
+// encoder's symbol centred in it at the scale the rule picks and nothing
+// but background around it, and the whole frame, drawn as a display shows
+// it, reads back with both decoders; a frame too small says which would do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "decode.h"
+#include "output_layouts.h"
+#include "symbol.h"
+#include "text_input.h"
+
+namespace {
+
+using gridlet::test::CliRun;
+using gridlet::test::run_cli;
+
+std::string describe(const CliRun& run) { return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err; }
+
+// The frame drawn as a display shows it, each pixel enlarged to `zoom`
+// pixels a side and nothing added around it: set bits dark, or, for a
+// display that lights set bits (inverted), light.
+gridlet::test::GrayImage as_displayed(const gridlet::Raster& frame, bool inverted, int zoom) {
+    gridlet::test::GrayImage image;
+    image.width = frame.width * zoom;
+    image.height = frame.height * zoom;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] =
+                frame.at(x / zoom, y / zoom) != inverted ? 0 : 255;
+    return image;
+}
+
+TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {
+    const std::string url = "https://example.com/gridlet?id=42&lang=en";  // version 3, 29 modules
+    const struct {
+        int line;
+        std::string layout;
+        std::vector<std::string> options;
+        std::string text;
+        int width, height;  // the frame
+        int scale;          // the pixels per module it must pick
+        int left, top;      // the symbol's first pixel
+        int quiet;          // the least quiet zone it must keep, in modules
+    } cases[] = {
+        // 64 / (21 + 2 x 4) = 2; (128 - 42) / 2 = 43, (64 - 42) / 2 = 11.
+        {__LINE__, "c-pages", {"--frame", "128x64", "--invert"}, "Hi", 128, 64, 2, 43, 11, 4},
+        {__LINE__, "c-pages", {"--frame", "128x64"}, url, 128, 64, 1, 49, 17, 4},
+        // An odd remainder: 11 spare rows, 5 above and 6 below.
+        {__LINE__, "c-pages", {"--frame", "128x32", "--invert"}, "Hi", 128, 32, 1, 53, 5, 4},
+        {__LINE__, "c-rows", {"--frame", "64x48"}, url, 64, 48, 1, 17, 9, 4},
+        // 128 / 37 = 3: 87 pixels, 209 spare across (104 left), 41 down (20 above).
+        {__LINE__, "xbm", {"--frame", "296x128", "--invert"}, url, 296, 128, 3, 104, 20, 4},
+        {__LINE__, "c", {"--frame", "296x128"}, url, 296, 128, 3, 104, 20, 4},
+        // -s is taken as it is, even where more would fit.
+        {__LINE__, "png", {"--frame", "296x128", "-s", "2"}, url, 296, 128, 2, 119, 35, 4},
+        {__LINE__, "svg", {"--frame", "200x120"}, "Hi", 200, 120, 4, 58, 18, 4},
+        {__LINE__, "utf8", {"--frame", "40x30"}, "Hi", 40, 30, 1, 9, 4, 4},
+        // 128 / 37 = 3: 87 pixels, 73 spare across (36 left), 41 down (20 above).
+        {__LINE__, "rgb565", {"--frame", "160x128"}, url, 160, 128, 3, 36, 20, 4},
+        {__LINE__, "lvgl", {"--frame", "128x64"}, "Hi", 128, 64, 2, 43, 11, 4},
+        {__LINE__, "lvgl8", {"--frame", "128x64", "-m", "3"}, "Hi", 128, 64, 2, 43, 11, 3},
+        // Too small for 4 modules of quiet zone: as many as fit, here 2.
+        {__LINE__, "c-rows", {"--frame", "25x26"}, "Hi", 25, 26, 1, 2, 2, 2},
+        // -m 6: 64 / (21 + 12) = 1, though 4 would allow 2.
+        {__LINE__, "c-pages", {"--frame", "64x64", "-m", "6"}, "Hi", 64, 64, 1, 21, 21, 6},
+    };
+    const std::string dir = gridlet::test::make_temp_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        std::vector<std::string> args = {"-t", c.layout, "-o", dir + "/out"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.text);
+        const CliRun run = run_cli(args);
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        const bool inverted = std::find(c.options.begin(), c.options.end(), "--invert") != c.options.end();
+        const std::string output = gridlet::test::read_file(dir + "/out");
+        const std::optional<gridlet::Raster> frame = gridlet::find_output_layout(c.layout)->read(output);
+        ASSERT_TRUE(frame.has_value());
+        ASSERT_EQ(frame->width, c.width);
+        ASSERT_EQ(frame->height, c.height);
+
+        // The encoder's own symbol at the expected place and scale, and
+        // background (ink when inverted) everywhere else.
+        const gridlet::Symbol symbol = gridlet::encode_symbol(gridlet::prepare_raw(c.text), gridlet::level_m, 0);
+        const int side = symbol.width * c.scale;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = x >= c.left && x < c.left + side && y >= c.top && y < c.top + side;
+                const bool dark = inside && symbol.module((x - c.left) / c.scale, (y - c.top) / c.scale);
+                wrong += frame->at(x, y) != (dark != inverted);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels off the expected frame";
+        EXPECT_GE(std::min({c.left, c.top, c.width - c.left - side, c.height - c.top - side}), c.quiet * c.scale);
+        // A scale larger by one would not keep that quiet zone.
+        if (std::find(c.options.begin(), c.options.end(), "-s") == c.options.end()) {
+            EXPECT_GT((symbol.width + 2 * c.quiet) * (c.scale + 1), std::min(c.width, c.height));
+        }
+
+        // The whole frame as it is seen, with nothing added around it.
+        const int zoom = (4 + c.scale - 1) / c.scale;
+        const gridlet::Appearance appearance = gridlet::find_output_layout(c.layout)->appearance;
+        const bool negative_picture = inverted && appearance != gridlet::Appearance::display &&
+                                      appearance != gridlet::Appearance::terminal;
+        ASSERT_FALSE(negative_picture) << "an inverted picture is a negative; the table holds none";
+        const gridlet::test::GrayImage image = as_displayed(*frame, inverted, zoom);
+        for (const auto& decoder : gridlet::test::decoders) {
+            const auto decoded = decoder.decode(image);
+            ASSERT_TRUE(decoded.has_value()) << decoder.name;
+            EXPECT_EQ(decoded->bytes, c.text) << decoder.name;
+        }
+    }
+}
+
+TEST(CliFrame, OledFramesAreTheControllersWholeBuffer) {
+    // The page layout of a 128 x 64 SSD1306 is 8 pages of 128 column bytes:
+    // 1024 bytes, and 512 for 128 x 32; the header says so.
+    const struct {
+        int line;
+        std::string frame;
+        std::size_t bytes;
+        int pages;
+    } cases[] = {
+        {__LINE__, "128x64", 1024, 8},
+        {__LINE__, "128x32", 512, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const CliRun run = run_cli({"-t", "c-pages", "--frame", c.frame, "--invert", "--name", "oled", "Hi"});
+        ASSERT_EQ(run.exit_code, 0) << describe(run);
+        EXPECT_NE(run.out.find("#define OLED_PAGES " + std::to_string(c.pages) + "\n"), std::string::npos);
+        EXPECT_NE(run.out.find("static const unsigned char oled[" + std::to_string(c.bytes) + "] = {"),
+                  std::string::npos);
+        const auto frame = gridlet::read_c_pages(run.out);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(static_cast<std::size_t>(frame->width) * frame->height / 8, c.bytes);
+        // Inverted, the frame's corners are lit: the field around the symbol.
+        EXPECT_TRUE(frame->at(0, 0) && frame->at(127, frame->height - 1));
+    }
+}
+
+TEST(CliFrame, FramesThatCannotHoldTheSymbolSayWhichWould) {
+    const struct {
+        int line;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string message;
+    } cases[] = {
+        // Version 1 needs 21 + 2 x 2 pixels a side at the least.
+        {__LINE__, {"--frame", "21x21", "Hi"}, 1,
+         "the symbol (version 1, 21 modules) does not fit a 21 x 21 frame at 1 pixel per module with a quiet "
+         "zone of 2 modules; the smallest frame that holds it so is 25 x 25"},
+        {__LINE__, {"--frame", "200x24", "Hi"}, 1, "the smallest frame that holds it so is 25 x 25"},
+        {__LINE__, {"--frame", "64x64", "-s", "3", "Hi"}, 1,
+         "at 3 pixels per module with a quiet zone of 2 modules; the smallest frame that holds it so is 75 x 75"},
+        {__LINE__, {"--frame", "30x30", "-m", "5", "Hi"}, 1,
+         "with a quiet zone of 5 modules; the smallest frame that holds it so is 31 x 31"},
+        {__LINE__, {"--frame", "128x64", "-m", "1", "Hi"}, 2,
+         "with --frame the quiet zone must be at least 2 modules"},
+        {__LINE__, {"--frame", "128x64", "-m", "0", "Hi"}, 2, "not -m 0"},
+        {__LINE__, {"--frame", "0x64", "Hi"}, 2, "--frame needs WIDTHxHEIGHT in pixels, each from 1 to 8192"},
+        {__LINE__, {"--frame", "8193x64", "Hi"}, 2, "not '8193x64'"},
+        {__LINE__, {"--frame", "128", "Hi"}, 2, "not '128'"},
+        {__LINE__, {"--frame", "128x", "Hi"}, 2, "not '128x'"},
+        {__LINE__, {"--frame", "128X64", "Hi"}, 2, "not '128X64'"},
+        {__LINE__, {"--frame", "-128x64", "Hi"}, 2, "not '-128x64'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const CliRun run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, c.exit_code) << describe(run);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    }
+}
+
+}  // namespace
