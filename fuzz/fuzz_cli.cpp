@@ -255,6 +255,15 @@ bool verbose_asked(const std::vector<std::string>& words) {
     return false;
 }
 
+// Whether --batch (or an abbreviation that only it has) is among the
+// words: --verbose then says its two lines for every line of the batch.
+bool batch_asked(const std::vector<std::string>& words) {
+    const std::string_view option = "--batch";
+    for (const std::string& word : words)
+        if (word.size() >= 4 && option.substr(0, word.size()) == word) return true;
+    return false;
+}
+
 // The lines of standard error before its last one.
 std::size_t lines_before_last(const std::string& err) {
     return static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')) - (err.empty() ? 0 : 1);
@@ -338,7 +347,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   run);
         return 0;
     }
-    CLI_CHECK(run.err.empty() || (verbose_asked(words) && lines_before_last(run.err) == 1), run);
+    CLI_CHECK(run.err.empty() ||
+                  (verbose_asked(words) && (lines_before_last(run.err) == 1 ||
+                                            (batch_asked(words) && lines_before_last(run.err) % 2 == 1))),
+              run);
     const bool wrote = !run.out.empty() || run.files != initial_state;
     if (!wrote || !fuzz_decode_sampled(data, size, GRIDLET_FUZZ_CHECK_EVERY)) return 0;
 
