@@ -21,13 +21,10 @@
 namespace {
 
 using gridlet::test::CliRun;
+using gridlet::test::describe;
 using gridlet::test::GrayImage;
 using gridlet::test::parse_pgm;
 using gridlet::test::run_cli;
-
-std::string describe(const CliRun& run) {
-    return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
-}
 
 // The encoder's own modules for ASCII text (which the CLI passes unchanged),
 // inside a light quiet zone of `margin` modules.

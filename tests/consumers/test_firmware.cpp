@@ -21,13 +21,10 @@
 namespace {
 
 using gridlet::test::CliRun;
+using gridlet::test::describe;
 using gridlet::test::GrayImage;
 using gridlet::test::run_cli;
 using gridlet::test::run_program;
-
-std::string describe(const CliRun& run) {
-    return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
-}
 
 const std::string url = "https://example.com/door?id=42";
 const std::string wifi = "WIFI:S:Gridlet Lab;T:WPA;P:correct horse battery staple;;";
