@@ -19,7 +19,6 @@
 namespace {
 
 using gridlet::test::CliRun;
-using gridlet::test::describe;
 using gridlet::test::run_cli;
 
 // The frame drawn as a display shows it, each pixel enlarged to `zoom`

@@ -14,7 +14,6 @@
 namespace {
 
 using gridlet::test::CliRun;
-using gridlet::test::describe;
 using gridlet::test::run_cli;
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -20,7 +20,6 @@
 namespace {
 
 using gridlet::test::CliRun;
-using gridlet::test::describe;
 using gridlet::test::GrayImage;
 using gridlet::test::run_cli;
 using gridlet::test::run_program;
