@@ -32,8 +32,6 @@ using gridlet::test::read_file;
 using gridlet::test::run_cli;
 using gridlet::test::write_file;
 
-std::string describe(const CliRun& run) { return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err; }
-
 // Texts of every kind the encoder meets: alphanumerics, a web address, UTF-8
 // (behind an ECI), text that goes to Kanji mode, digits, blanks and '|'.
 const std::vector<std::string> sample_lines = {
