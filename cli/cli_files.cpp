@@ -294,6 +294,17 @@ std::string rewrite_in_place(const std::string& path, std::string_view data) {
 }  // namespace
 
 std::string write_file_whole(const std::string& named_path, std::string_view data, Temporary temporary) {
+    // A pipe, a terminal or a device takes the bytes as a redirection gives
+    // them. Asked by the name given, for /dev/stdout and /proc/self/fd/N
+    // lead to "pipe:[N]", which no path names.
+    struct stat named {};
+    if (::stat(named_path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        const int fd = ::open(named_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return std::strerror(errno);
+        std::string error = write_all(fd, data);
+        if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+        return error;
+    }
     Target target;
     target.path = link_target(named_path);
     target.exists = ::stat(target.path.c_str(), &target.info) == 0;

@@ -222,4 +222,17 @@ TEST(CliOutputFile, TargetKeepsOwnerGroupPermissionsAndLinks) {
     }
 }
 
+// Regression: -o /dev/stdout into a pipe followed the links to "pipe:[N]",
+// which names nothing, and failed with "No such file or directory".
+TEST(CliOutputFile, StandardOutputByNameTakesTheOutput) {
+    const CliRun plain = run_cli({"-t", "c-rows", "Hi"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        const CliRun run = run_cli({"-t", "c-rows", "-o", name, "Hi"});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out, plain.out);
+    }
+}
+
 }  // namespace
