@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace gridlet::cli {
@@ -84,6 +85,25 @@ std::string link_target(const std::string& path) {
         current = next.front() == '/' || slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
     }
     return current;
+}
+
+// The descriptor that `path` stands for, if it names one of the
+// process's own.
+std::optional<int> descriptor_named(const std::string& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view digits = std::string_view(path).substr(prefix.size());
+        if (digits.empty() || digits.size() > 9) return std::nullopt;
+        int fd = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            fd = fd * 10 + (c - '0');
+        }
+        return fd;
+    }
+    return std::nullopt;
 }
 
 // ---- Temporary files that signals cannot leave behind ------------------
@@ -294,6 +314,11 @@ std::string rewrite_in_place(const std::string& path, std::string_view data) {
 }  // namespace
 
 std::string write_file_whole(const std::string& named_path, std::string_view data, Temporary temporary) {
+    // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are the
+    // process's own descriptors, written as they are, as a shell writes
+    // them: replacing the file behind one would drop what was written
+    // before (with >> or inside a group) and what is written after.
+    if (const std::optional<int> fd = descriptor_named(named_path)) return write_all(*fd, data);
     // A pipe, a terminal or a device takes the bytes as a redirection gives
     // them. Asked by the name given, for /dev/stdout and /proc/self/fd/N
     // lead to "pipe:[N]", which no path names.

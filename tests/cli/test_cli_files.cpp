@@ -233,6 +233,18 @@ TEST(CliOutputFile, StandardOutputByNameTakesTheOutput) {
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(run.out, plain.out);
     }
+    // Regression: into a file, the file behind /dev/stdout was replaced, so
+    // that `>>` lost what the file held and a group lost what came after.
+    const std::string dir = gridlet::test::make_temp_dir();
+    const std::string log = dir + "/log.txt";
+    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        write_file(log, "before\n");
+        const std::string script = "{ \"$0\" -t c-rows -o " + std::string(name) + " Hi; echo after; } >> " + log;
+        const CliRun shell = gridlet::test::run_program("/bin/sh", {"-c", script, gridlet::test::cli_path()});
+        EXPECT_EQ(shell.exit_code, 0) << shell.err;
+        EXPECT_EQ(read_file(log), "before\n" + plain.out + "after\n");
+    }
 }
 
 }  // namespace
