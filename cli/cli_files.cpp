@@ -67,26 +67,6 @@ std::string write_all(int fd, std::string_view data) {
 
 namespace {
 
-// The file that `path` names: symbolic links are followed to their last
-// target, so that the rename below replaces that file and keeps the links;
-// a target that does not exist yet is created there, as a shell's
-// redirection would. A loop of links ends on a link, which stat refuses.
-std::string link_target(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link {};
-        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
-        std::vector<char> target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return current;
-        const std::string next(target.data(), static_cast<std::size_t>(length));
-        const std::size_t slash = current.rfind('/');
-        if (next.empty()) return current;
-        current = next.front() == '/' || slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
-    }
-    return current;
-}
-
 // The descriptor that `path` stands for, if it names one of the
 // process's own.
 std::optional<int> descriptor_named(const std::string& path) {
@@ -104,6 +84,27 @@ std::optional<int> descriptor_named(const std::string& path) {
         return fd;
     }
     return std::nullopt;
+}
+
+// The file that `path` names: symbolic links are followed to their last
+// target, so that the rename below replaces that file and keeps the links;
+// a target that does not exist yet is created there, as a shell's
+// redirection would. A loop of links ends on a link, which stat refuses.
+std::string link_target(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (descriptor_named(current)) return current;  // written as the descriptor
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        std::vector<char> target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        const std::size_t slash = current.rfind('/');
+        if (next.empty()) return current;
+        current = next.front() == '/' || slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+    }
+    return current;
 }
 
 // ---- Temporary files that signals cannot leave behind ------------------
@@ -318,7 +319,7 @@ std::string write_file_whole(const std::string& named_path, std::string_view dat
     // process's own descriptors, written as they are, as a shell writes
     // them: replacing the file behind one would drop what was written
     // before (with >> or inside a group) and what is written after.
-    if (const std::optional<int> fd = descriptor_named(named_path)) return write_all(*fd, data);
+    if (const std::optional<int> fd = descriptor_named(link_target(named_path))) return write_all(*fd, data);
     // A pipe, a terminal or a device takes the bytes as a redirection gives
     // them. Asked by the name given, for /dev/stdout and /proc/self/fd/N
     // lead to "pipe:[N]", which no path names.

@@ -237,10 +237,12 @@ TEST(CliOutputFile, StandardOutputByNameTakesTheOutput) {
     // that `>>` lost what the file held and a group lost what came after.
     const std::string dir = gridlet::test::make_temp_dir();
     const std::string log = dir + "/log.txt";
-    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+    const std::string link = dir + "/out";
+    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
+    for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"), link}) {
         SCOPED_TRACE(name);
         write_file(log, "before\n");
-        const std::string script = "{ \"$0\" -t c-rows -o " + std::string(name) + " Hi; echo after; } >> " + log;
+        const std::string script = "{ \"$0\" -t c-rows -o " + name + " Hi; echo after; } >> " + log;
         const CliRun shell = gridlet::test::run_program("/bin/sh", {"-c", script, gridlet::test::cli_path()});
         EXPECT_EQ(shell.exit_code, 0) << shell.err;
         EXPECT_EQ(read_file(log), "before\n" + plain.out + "after\n");
