@@ -56,45 +56,41 @@ std::string svg_colour(Rgb colour) {
     return hex;
 }
 
-}  // namespace
-
-Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert) {
+// The symbol at `scale` pixels a module, its top left corner at (left, top)
+// of a `width` x `height` raster that is light around it (paper, or ink when
+// inverted). The callers have checked that it fits.
+Raster place_symbol(const Symbol& symbol, int scale, int width, int height, int left, int top, bool invert) {
     Raster raster;
+    raster.width = width;
+    raster.height = height;
+    raster.set.assign(static_cast<std::size_t>(width) * height, invert ? 1 : 0);
     const int modules = symbol.width;
-    if (modules < 1 || scale < 1 || margin < 0) return raster;
-    const int side = (modules + 2 * margin) * scale;
-    raster.width = side;
-    raster.height = side;
-    // The quiet zone is light: paper, or ink when inverted.
-    raster.set.assign(static_cast<std::size_t>(side) * side, invert ? 1 : 0);
-    for (int y = 0; y < modules; ++y)
-        for (int x = 0; x < modules; ++x) {
-            const std::uint8_t ink = symbol.module(x, y) != invert;
-            for (int row = (margin + y) * scale; row < (margin + y + 1) * scale; ++row)
-                for (int column = (margin + x) * scale; column < (margin + x + 1) * scale; ++column)
-                    raster.set[static_cast<std::size_t>(row) * side + column] = ink;
-        }
-    return raster;
-}
-
-Raster make_frame_raster(const Symbol& symbol, int scale, int frame_width, int frame_height, bool invert) {
-    Raster raster;
-    const int modules = symbol.width;
-    if (modules < 1 || scale < 1 || frame_width < 1 || frame_height < 1) return raster;
-    const long side = static_cast<long>(modules) * scale;
-    if (side > frame_width || side > frame_height) return raster;
-    const int left = frame_offset(frame_width, static_cast<int>(side));
-    const int top = frame_offset(frame_height, static_cast<int>(side));
-    raster.width = frame_width;
-    raster.height = frame_height;
-    raster.set.assign(static_cast<std::size_t>(frame_width) * frame_height, invert ? 1 : 0);
     for (int y = 0; y < modules; ++y)
         for (int x = 0; x < modules; ++x) {
             const std::uint8_t ink = symbol.module(x, y) != invert;
             for (int row = top + y * scale; row < top + (y + 1) * scale; ++row)
-                std::fill_n(raster.set.begin() + static_cast<long>(row) * frame_width + left + x * scale, scale, ink);
+                std::fill_n(raster.set.begin() + static_cast<long>(row) * width + left + x * scale, scale, ink);
         }
     return raster;
+}
+
+}  // namespace
+
+Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert) {
+    const int modules = symbol.width;
+    if (modules < 1 || scale < 1 || margin < 0) return {};
+    const int side = (modules + 2 * margin) * scale;
+    return place_symbol(symbol, scale, side, side, margin * scale, margin * scale, invert);
+}
+
+Raster make_frame_raster(const Symbol& symbol, int scale, int frame_width, int frame_height, bool invert) {
+    const int modules = symbol.width;
+    if (modules < 1 || scale < 1 || frame_width < 1 || frame_height < 1) return {};
+    const long side = static_cast<long>(modules) * scale;
+    if (side > frame_width || side > frame_height) return {};
+    const int left = frame_offset(frame_width, static_cast<int>(side));
+    const int top = frame_offset(frame_height, static_cast<int>(side));
+    return place_symbol(symbol, scale, frame_width, frame_height, left, top, invert);
 }
 
 Raster make_raster(const Symbol& symbol, const LayoutOptions& options) {

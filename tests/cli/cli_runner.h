@@ -32,6 +32,12 @@ CliRun run_cli(const std::vector<std::string>& args, const CliStdin& input = {},
 // The gridlet-cli binary under test.
 std::string cli_path();
 
+// A run's exit status and standard error, for naming a failing run (found
+// unqualified beside CliRun, by argument-dependent lookup).
+inline std::string describe(const CliRun& run) {
+    return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
+}
+
 inline CliRun run_cli(const std::vector<std::string>& args, const std::string& stdin_bytes) {
     return run_cli(args, CliStdin{stdin_bytes, false, false});
 }

@@ -12,6 +12,7 @@
 #include "cli_runner.h"
 #include "decode.h"
 #include "output_layouts.h"
+#include "pictures.h"
 #include "symbol.h"
 #include "text_input.h"
 
@@ -20,21 +21,16 @@ namespace {
 using gridlet::test::CliRun;
 using gridlet::test::run_cli;
 
-std::string describe(const CliRun& run) { return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err; }
-
 // The frame drawn as a display shows it, each pixel enlarged to `zoom`
 // pixels a side and nothing added around it: set bits dark, or, for a
 // display that lights set bits (inverted), light.
 gridlet::test::GrayImage as_displayed(const gridlet::Raster& frame, bool inverted, int zoom) {
     gridlet::test::GrayImage image;
-    image.width = frame.width * zoom;
-    image.height = frame.height * zoom;
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.pixels[static_cast<std::size_t>(y) * image.width + x] =
-                frame.at(x / zoom, y / zoom) != inverted ? 0 : 255;
-    return image;
+    image.width = frame.width;
+    image.height = frame.height;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) image.pixels.push_back(frame.at(x, y) != inverted ? 0 : 255);
+    return gridlet::test::zoomed(image, zoom);
 }
 
 TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {

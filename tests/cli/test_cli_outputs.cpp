@@ -4,7 +4,6 @@
 // through libpng; SVG and the terminal preview parse back into the
 // encoder's modules.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +23,6 @@ using gridlet::test::CliRun;
 using gridlet::test::GrayImage;
 using gridlet::test::parse_pgm;
 using gridlet::test::run_cli;
-
-std::string describe(const CliRun& run) {
-    return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
-}
 
 // The encoder's own modules for ASCII text (which the CLI passes unchanged),
 // inside a light quiet zone of `margin` modules.
@@ -284,29 +279,7 @@ TEST(CliRoundTrip, CommentNamesTheVersionLevelAndMaskOfTheSymbol) {
     }
 }
 
-// ---- PNG through libpng ----------------------------------------------------
-
-struct PngImage {
-    int bit_depth = 0;
-    int colour_type = -1;
-    GrayImage gray;
-};
-
-PngImage read_png_file(const std::string& bytes) {
-    PngImage result;
-    if (bytes.size() < 26 || bytes.substr(12, 4) != "IHDR") return result;
-    result.bit_depth = static_cast<unsigned char>(bytes[24]);
-    result.colour_type = static_cast<unsigned char>(bytes[25]);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return result;
-    image.format = PNG_FORMAT_GRAY;
-    result.gray.width = static_cast<int>(image.width);
-    result.gray.height = static_cast<int>(image.height);
-    result.gray.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.gray.pixels.data(), 0, nullptr)) result.gray = {};
-    return result;
-}
+// ---- PNG, read back through libpng ------------------------------------------
 
 TEST(CliRoundTrip, PngReadsBackAndScans) {
     const std::string dir = gridlet::test::make_temp_dir();
@@ -330,7 +303,7 @@ TEST(CliRoundTrip, PngReadsBackAndScans) {
         const CliRun run = run_cli(args);
         ASSERT_EQ(run.exit_code, 0) << describe(run);
         EXPECT_EQ(run.out, "");
-        const PngImage png = read_png_file(gridlet::test::read_file(dir + "/out.png"));
+        const gridlet::test::PngPicture png = gridlet::test::read_png(gridlet::test::read_file(dir + "/out.png"));
         EXPECT_EQ(png.bit_depth, 1);
         EXPECT_EQ(png.colour_type, 0);
         GrayImage gray = png.gray;
@@ -546,7 +519,7 @@ TEST(CliOutput, InputFromFileAndStandardInputKeepsEveryByte) {
     ASSERT_EQ(from_stdin.exit_code, 0) << describe(from_stdin);
     const std::string png = gridlet::test::read_file(dir + "/a.png");
     EXPECT_EQ(png, gridlet::test::read_file(dir + "/b.png"));
-    const auto decoded = gridlet::test::decode_zbar(read_png_file(png).gray);
+    const auto decoded = gridlet::test::decode_zbar(gridlet::test::read_png(png).gray);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->bytes, text);
     // After "--" a text may begin with a dash.
@@ -642,7 +615,7 @@ TEST(CliOutput, DefaultSizesAndMarginsPerLayout) {
     EXPECT_EQ(attribute(svg, "width"), 232);  // (21 + 2 x 4) x 8
     EXPECT_EQ(attribute(svg, "viewBox", 2), 29);
     ASSERT_EQ(run_cli({"-t", "png", "-o", dir + "/a.png", "A"}).exit_code, 0);
-    EXPECT_EQ(read_png_file(gridlet::test::read_file(dir + "/a.png")).gray.width, 232);
+    EXPECT_EQ(gridlet::test::read_png(gridlet::test::read_file(dir + "/a.png")).gray.width, 232);
     EXPECT_EQ(terminal_rows(run_cli({"-t", "utf8", "A"}).out).size(), 30u);  // 29 rows and half a line
 }
 

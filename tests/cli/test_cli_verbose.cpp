@@ -16,8 +16,6 @@ namespace {
 using gridlet::test::CliRun;
 using gridlet::test::run_cli;
 
-std::string describe(const CliRun& run) { return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err; }
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t at = 0;

@@ -73,20 +73,32 @@ std::string check_size(const CArray& array, std::size_t expected) {
 
 // ---- the drawing libraries, each as its documented drawing loop ---------------
 
-// drawBitmap(x, y, bitmap, w, h, color): rows padded to whole bytes, the most
-// significant bit leftmost; a set bit is drawn in `color`, a clear bit left
-// as the screen is.
-Seen adafruit_gfx(const Output& output, const Screen& screen) {
+// Rows padded to whole bytes, one after the other. `lsb_left`: the least
+// significant bit of a byte is the leftmost pixel (else the most significant).
+// `whole_bytes`: every bit of each row's bytes is drawn, the padding bits too,
+// a clear bit in the clear colour; otherwise the drawing is the array's width
+// and a clear bit leaves the screen as it is.
+Seen padded_rows(const Output& output, const Screen& screen, bool lsb_left, bool whole_bytes) {
     Seen seen;
     auto array = array_of(output, seen);
     if (!array) return seen;
     const int byte_width = (array->width + 7) / 8;
     if (auto why = check_size(*array, static_cast<std::size_t>(byte_width) * array->height); !why.empty())
         return failed(why);
-    seen.picture = show(screen, array->width, array->height, [&](int i, int j) {
-        return array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & (128 >> (i & 7)) ? 1 : -1;
+    const int width = whole_bytes ? byte_width * 8 : array->width;
+    seen.picture = show(screen, width, array->height, [&](int i, int j) {
+        const int bit = lsb_left ? 1 << (i & 7) : 128 >> (i & 7);
+        if (array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & bit) return 1;
+        return whole_bytes ? 0 : -1;
     });
     return seen;
+}
+
+// drawBitmap(x, y, bitmap, w, h, color): rows padded to whole bytes, the most
+// significant bit leftmost; a set bit is drawn in `color`, a clear bit left
+// as the screen is.
+Seen adafruit_gfx(const Output& output, const Screen& screen) {
+    return padded_rows(output, screen, /*lsb_left=*/false, /*whole_bytes=*/false);
 }
 
 // drawXBMP(x, y, w, h, bitmap): X BitMap rows padded to whole bytes, the
@@ -94,16 +106,7 @@ Seen adafruit_gfx(const Output& output, const Screen& screen) {
 // left as the screen was cleared (a solid bitmap mode draws them in the
 // background colour, which on a cleared screen is the same).
 Seen u8g2(const Output& output, const Screen& screen) {
-    Seen seen;
-    auto array = array_of(output, seen);
-    if (!array) return seen;
-    const int byte_width = (array->width + 7) / 8;
-    if (auto why = check_size(*array, static_cast<std::size_t>(byte_width) * array->height); !why.empty())
-        return failed(why);
-    seen.picture = show(screen, array->width, array->height, [&](int i, int j) {
-        return array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & (1 << (i & 7)) ? 1 : -1;
-    });
-    return seen;
+    return padded_rows(output, screen, /*lsb_left=*/true, /*whole_bytes=*/false);
 }
 
 // A panel's own memory written with the bytes as they are, through a window
@@ -111,16 +114,7 @@ Seen u8g2(const Output& output, const Screen& screen) {
 // the padding bits at the end of each row too (e-paper controllers take
 // images this way).
 Seen panel_buffer(const Output& output, const Screen& screen) {
-    Seen seen;
-    auto array = array_of(output, seen);
-    if (!array) return seen;
-    const int byte_width = (array->width + 7) / 8;
-    if (auto why = check_size(*array, static_cast<std::size_t>(byte_width) * array->height); !why.empty())
-        return failed(why);
-    seen.picture = show(screen, byte_width * 8, array->height, [&](int i, int j) {
-        return array->bytes[static_cast<std::size_t>(j) * byte_width + i / 8] & (128 >> (i & 7)) ? 1 : 0;
-    });
-    return seen;
+    return padded_rows(output, screen, /*lsb_left=*/false, /*whole_bytes=*/true);
 }
 
 // An SSD1306 or SH1106 frame buffer: a byte per column of eight rows (a page),

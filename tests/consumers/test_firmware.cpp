@@ -6,7 +6,6 @@
 // storage form builds for a Cortex-M; colour PNG and SVG; and the colour
 // pairs and option mixes that are refused.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <sstream>
@@ -24,10 +23,6 @@ using gridlet::test::CliRun;
 using gridlet::test::GrayImage;
 using gridlet::test::run_cli;
 using gridlet::test::run_program;
-
-std::string describe(const CliRun& run) {
-    return "exit " + std::to_string(run.exit_code) + ", stderr: " + run.err;
-}
 
 const std::string url = "https://example.com/door?id=42";
 const std::string wifi = "WIFI:S:Gridlet Lab;T:WPA;P:correct horse battery staple;;";
@@ -370,31 +365,6 @@ TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
 
 // ---- Colours and refusals -----------------------------------------------------------
 
-struct PngFacts {
-    int bit_depth = 0;
-    int colour_type = 0;
-};
-
-// The IHDR's bit depth and colour type, at bytes 24 and 25 of every PNG.
-PngFacts png_facts(const std::string& png) {
-    if (png.size() < 26) return {};
-    return {static_cast<unsigned char>(png[24]), static_cast<unsigned char>(png[25])};
-}
-
-// The picture as a viewer shows it, in grey: libpng applies the palette.
-GrayImage png_grey(const std::string& png) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    GrayImage grey;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return grey;
-    image.format = PNG_FORMAT_GRAY;
-    grey.width = static_cast<int>(image.width);
-    grey.height = static_cast<int>(image.height);
-    grey.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, grey.pixels.data(), 0, nullptr)) return {};
-    return grey;
-}
-
 TEST(CliColours, ColourPngAndSvgScan) {
     const std::string dir = gridlet::test::make_temp_dir();
     const struct {
@@ -415,11 +385,11 @@ TEST(CliColours, ColourPngAndSvgScan) {
         const CliRun run = run_cli(args);
         ASSERT_EQ(run.exit_code, 0) << describe(run);
         const std::string png = gridlet::test::read_file(dir + "/out.png");
-        EXPECT_EQ(png_facts(png).colour_type, 3);  // a palette
-        EXPECT_EQ(png_facts(png).bit_depth, 1);
+        EXPECT_EQ(gridlet::test::read_png(png).colour_type, 3);  // a palette
+        EXPECT_EQ(gridlet::test::read_png(png).bit_depth, 1);
         // On its own paper: zbar misses black on #767676 framed in white,
         // though it reads it surrounded by its own grey.
-        const GrayImage grey = png_grey(png);
+        const GrayImage grey = gridlet::test::read_png(png).gray;
         ASSERT_GT(grey.width, 0);
         expect_scans(grey, c.text, grey.pixels[0]);
         args.insert(args.begin(), "--check");
@@ -445,7 +415,7 @@ TEST(CliColours, ColourPngAndSvgScan) {
     ASSERT_EQ(run_cli({"-t", "png", "-o", dir + "/plain.png", url}).exit_code, 0);
     ASSERT_EQ(run_cli({"-t", "png", "--fg", "000000", "--bg", "ffffff", "-o", dir + "/given.png", url}).exit_code, 0);
     EXPECT_EQ(gridlet::test::read_file(dir + "/given.png"), gridlet::test::read_file(dir + "/plain.png"));
-    EXPECT_EQ(png_facts(gridlet::test::read_file(dir + "/plain.png")).colour_type, 0);
+    EXPECT_EQ(gridlet::test::read_png(gridlet::test::read_file(dir + "/plain.png")).colour_type, 0);
 }
 
 TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {

@@ -1,8 +1,10 @@
-// Helpers shared by the encoder's tests: hex fixtures and names, and the mask
-// conditions written out plainly as an independent reference.
+// Helpers shared by the encoder's tests: hex fixtures and names, random
+// bytes, and the mask conditions written out plainly as an independent
+// reference.
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,15 @@ inline std::string hex_text(const uint8_t *bytes, size_t count) {
 
 inline std::string hex_text(const std::string &bytes) {
     return hex_text(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+}
+
+// `count` bytes from `random`, one draw each, for codewords and data blocks.
+inline std::vector<uint8_t> random_bytes(std::mt19937 &random, size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t &byte : bytes) {
+        byte = (uint8_t)random();
+    }
+    return bytes;
 }
 
 // 1 when mask pattern `mask` inverts the module in row i, column j.

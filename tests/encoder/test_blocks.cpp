@@ -107,10 +107,7 @@ TEST(ReedSolomon, EveryBlockLengthGivesACodewordWithTheGeneratorRoots) {
             const QrBlockInfo &group = qr_version_table[version].group1[level];
             int k = group.block_data_codewords;
             int n = group.block_codewords - k;
-            std::vector<uint8_t> data(k);
-            for (uint8_t &byte : data) {
-                byte = (uint8_t)random();
-            }
+            std::vector<uint8_t> data = encoder_test::random_bytes(random, k);
             std::vector<uint8_t> block = data;
             std::vector<uint8_t> ecc = rs_codewords(data, n);
             block.insert(block.end(), ecc.begin(), ecc.end());

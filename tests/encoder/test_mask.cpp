@@ -216,10 +216,7 @@ TEST(Masking, ConditionsBitZeroAndRemainderModules) {
     for (int version : {40, 2}) {  // version 2 (last) has 7 remainder modules
         SCOPED_TRACE(testing::Message() << "version " << version);
         set_version(version, QR_LEVEL_M);
-        std::vector<uint8_t> codewords(qr_codeword_count);
-        for (uint8_t &byte : codewords) {
-            byte = (uint8_t)random();
-        }
+        std::vector<uint8_t> codewords = encoder_test::random_bytes(random, qr_codeword_count);
         place(codewords.data());
         std::vector<uint8_t> placed(matrix, matrix + QR_MATRIX_BYTES);
         // Applied in an order that would show any accumulation of earlier masks.
@@ -468,10 +465,7 @@ TEST(MaskChoice, ScoresOfEveryMaskEqualThePenaltyOfTheMaskedMatrix) {
         for (int level = 0; level < 4; level++) {
             SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
             set_version(version, level);
-            std::vector<uint8_t> codewords(qr_codeword_count);
-            for (uint8_t &byte : codewords) {
-                byte = (uint8_t)random();
-            }
+            std::vector<uint8_t> codewords = encoder_test::random_bytes(random, qr_codeword_count);
             place(codewords.data());
             qr_apply_mask(level + 3, matrix);
             qr_set_format_info(level + 3, matrix);
@@ -498,10 +492,7 @@ TEST(MaskChoice, ScoresEqualThePlainRulesAtEveryWidth) {
         const int level = version % 4;
         SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
         set_version(version, level);
-        std::vector<uint8_t> codewords(qr_codeword_count);
-        for (uint8_t &byte : codewords) {
-            byte = (uint8_t)random();
-        }
+        std::vector<uint8_t> codewords = encoder_test::random_bytes(random, qr_codeword_count);
         place(codewords.data());
         int32_t scores[8];
         qr_score_masks(matrix, scores);
@@ -591,10 +582,7 @@ TEST(Build, EveryCellIsZeroOrOneWithTheDarkModuleSet) {
         for (int level = 0; level < 4; level++) {
             SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
             set_version(version, level);
-            std::vector<uint8_t> codewords(qr_codeword_count);
-            for (uint8_t &byte : codewords) {
-                byte = (uint8_t)random();
-            }
+            std::vector<uint8_t> codewords = encoder_test::random_bytes(random, qr_codeword_count);
             qr_mask = -1;
             qr_build_matrix(matrix, codewords.data());
             ASSERT_GE(qr_mask, 0);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "encoder_test_helpers.h"
 #include "qr_internal.h"
 
 namespace {
@@ -249,10 +250,7 @@ TEST(Placement, EveryVersionFollowsTheWalkAndLeavesItsRemainder) {
         draw_functions(version);
         std::vector<Cell> order = walk_in_words(qr_width);
         ASSERT_EQ((int)order.size(), 8 * qr_codeword_count + remainder);
-        std::vector<uint8_t> codewords(qr_codeword_count);
-        for (uint8_t &byte : codewords) {
-            byte = (uint8_t)random();
-        }
+        std::vector<uint8_t> codewords = encoder_test::random_bytes(random, qr_codeword_count);
         // Function cells must survive placement unchanged.
         std::vector<uint8_t> before(matrix, matrix + QR_MATRIX_BYTES);
         qr_place_codewords(matrix, codewords.data());

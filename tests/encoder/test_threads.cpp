@@ -9,53 +9,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "encoder_test_helpers.h"
 #include "qr_encode.h"
+#include "sample_vectors.h"
 
 namespace {
 
-using encoder_test::hex_bytes;
 using encoder_test::hex_text;
-
-struct Sample {
-    int line, level, version, width;
-    std::vector<uint8_t> input, bitmap;
-};
-
-// The rows of the sample vectors (level, version, input, width, bitmap).
-std::vector<Sample> read_samples() {
-    const std::string path = std::string(GRIDLET_VECTORS_DIR) + "/symbols-sample.tsv";
-    std::ifstream file(path);
-    std::vector<Sample> samples;
-    std::string line;
-    int line_number = 0;
-    while (std::getline(file, line)) {
-        line_number++;
-        if (line.empty()) {
-            continue;
-        }
-        std::istringstream fields(line);
-        std::string level, version, input, width, bitmap;
-        std::getline(fields, level, '\t');
-        std::getline(fields, version, '\t');
-        std::getline(fields, input, '\t');
-        std::getline(fields, width, '\t');
-        std::getline(fields, bitmap, '\t');
-        Sample sample{line_number, std::stoi(level), std::stoi(version), std::stoi(width),
-                      hex_bytes(input), std::vector<uint8_t>(QR_BITMAP_BYTES, 0)};
-        const std::vector<uint8_t> listed = hex_bytes(bitmap);
-        std::copy(listed.begin(), listed.end(), sample.bitmap.begin());
-        sample.input.push_back(0);  // an empty input is then a valid empty text
-        samples.push_back(sample);
-    }
-    return samples;
-}
+using encoder_test::read_samples;
+using encoder_test::Sample;
 
 // Encodes `sample` and returns what differs from its vector, or "".
 std::string encode_and_compare(const Sample &sample) {

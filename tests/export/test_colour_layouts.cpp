@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export_test_helpers.h"
 #include "lvgl_layout.h"
 #include "rgb565_layout.h"
 
@@ -15,16 +16,9 @@ namespace {
 using gridlet::LayoutOptions;
 using gridlet::LvglVersion;
 using gridlet::Raster;
-
-// Rows of '#' (ink) and '.' (paper).
-Raster draw(const std::vector<std::string>& rows) {
-    Raster raster;
-    raster.height = static_cast<int>(rows.size());
-    raster.width = static_cast<int>(rows[0].size());
-    for (const std::string& row : rows)
-        for (char c : row) raster.set.push_back(c == '#');
-    return raster;
-}
+using export_test::draw;
+using export_test::named;
+using export_test::some_symbol;
 
 Raster random_raster(std::mt19937& random, int width, int height) {
     Raster raster;
@@ -32,23 +26,6 @@ Raster random_raster(std::mt19937& random, int width, int height) {
     raster.height = height;
     for (int i = 0; i < width * height; ++i) raster.set.push_back(random() & 1);
     return raster;
-}
-
-// A version 1 symbol at level M with mask 2, of the text "A", for the comment.
-gridlet::Symbol some_symbol() {
-    gridlet::Symbol symbol;
-    symbol.width = 21;
-    symbol.version = 1;
-    symbol.level = 1;
-    symbol.mask = 2;
-    return symbol;
-}
-
-LayoutOptions named(std::string_view name) {
-    LayoutOptions options;
-    options.name = name;
-    options.text = "A";
-    return options;
 }
 
 // From the line that opens the array on.

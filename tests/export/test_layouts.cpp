@@ -7,22 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "export_test_helpers.h"
 #include "layouts.h"
 #include "png_layout.h"
 
 namespace {
 
 using gridlet::Raster;
-
-// Rows of '#' (ink) and '.' (paper).
-Raster draw(const std::vector<std::string>& rows) {
-    Raster raster;
-    raster.height = static_cast<int>(rows.size());
-    raster.width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
-    for (const std::string& row : rows)
-        for (char c : row) raster.set.push_back(c == '#');
-    return raster;
-}
+using export_test::draw;
+using export_test::named;
+using export_test::some_symbol;
 
 std::vector<std::string> picture(const Raster& raster) {
     std::vector<std::string> rows;
@@ -49,24 +43,6 @@ gridlet::Symbol symbol_of(const std::vector<std::string>& rows) {
 // The data lines of a layout: everything from the line after "{" on.
 std::string data_lines(const std::string& text) {
     return text.substr(text.find("{\n") + 2);
-}
-
-// The facts that the commented layouts print: a version 1 symbol at level
-// M with mask 2, of the text "A".
-gridlet::Symbol some_symbol() {
-    gridlet::Symbol symbol;
-    symbol.width = 21;
-    symbol.version = 1;
-    symbol.level = 1;
-    symbol.mask = 2;
-    return symbol;
-}
-
-gridlet::LayoutOptions named(std::string_view name) {
-    gridlet::LayoutOptions options;
-    options.name = name;
-    options.text = "A";
-    return options;
 }
 
 TEST(Raster, ScalesAddsTheQuietZoneAndInverts) {

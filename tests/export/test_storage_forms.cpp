@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export_test_helpers.h"
 #include "layouts.h"
 
 namespace {
@@ -13,22 +14,11 @@ namespace {
 using gridlet::Linkage;
 using gridlet::Storage;
 
-gridlet::Symbol some_symbol() {
-    gridlet::Symbol symbol;
-    symbol.width = 21;
-    symbol.version = 1;
-    symbol.level = 1;
-    symbol.mask = 2;
-    return symbol;
-}
+using export_test::some_symbol;
 
 // Ten columns and two rows.
 gridlet::Raster ten_by_two() {
-    gridlet::Raster raster;
-    raster.width = 10;
-    raster.height = 2;
-    for (char c : std::string("#........#.#########")) raster.set.push_back(c == '#');
-    return raster;
+    return export_test::draw({"#........#", ".#########"});
 }
 
 std::string write(const char* layout, Storage storage) {
