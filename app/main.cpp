@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,12 @@ using gridlet::app::Form1;
 int main(int argc, char* argv[]) {
     // Answered before any window system is needed.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("gridlet %s\n", GRIDLET_VERSION);
+        // A version that never arrived (a full disk, a closed descriptor) is
+        // a failure, said on standard error.
+        if (std::printf("gridlet %s\n", GRIDLET_VERSION) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "gridlet: cannot write to standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     // Without a display Qt would abort; say what to do instead.

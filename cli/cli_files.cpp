@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace gridlet::cli {
@@ -66,6 +67,25 @@ std::string write_all(int fd, std::string_view data) {
 
 namespace {
 
+// The descriptor that `path` stands for, if it names one of the
+// process's own.
+std::optional<int> descriptor_named(const std::string& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view digits = std::string_view(path).substr(prefix.size());
+        if (digits.empty() || digits.size() > 9) return std::nullopt;
+        int fd = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            fd = fd * 10 + (c - '0');
+        }
+        return fd;
+    }
+    return std::nullopt;
+}
+
 // The file that `path` names: symbolic links are followed to their last
 // target, so that the rename below replaces that file and keeps the links;
 // a target that does not exist yet is created there, as a shell's
@@ -73,6 +93,7 @@ namespace {
 std::string link_target(const std::string& path) {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        if (descriptor_named(current)) return current;  // written as the descriptor
         struct stat link {};
         if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
         std::vector<char> target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
@@ -294,6 +315,22 @@ std::string rewrite_in_place(const std::string& path, std::string_view data) {
 }  // namespace
 
 std::string write_file_whole(const std::string& named_path, std::string_view data, Temporary temporary) {
+    // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are the
+    // process's own descriptors, written as they are, as a shell writes
+    // them: replacing the file behind one would drop what was written
+    // before (with >> or inside a group) and what is written after.
+    if (const std::optional<int> fd = descriptor_named(link_target(named_path))) return write_all(*fd, data);
+    // A pipe, a terminal or a device takes the bytes as a redirection gives
+    // them. Asked by the name given, for /dev/stdout and /proc/self/fd/N
+    // lead to "pipe:[N]", which no path names.
+    struct stat named {};
+    if (::stat(named_path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        const int fd = ::open(named_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return std::strerror(errno);
+        std::string error = write_all(fd, data);
+        if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+        return error;
+    }
     Target target;
     target.path = link_target(named_path);
     target.exists = ::stat(target.path.c_str(), &target.info) == 0;

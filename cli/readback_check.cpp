@@ -18,6 +18,10 @@ constexpr int max_picture_side = 16384;
 // zbar misses symbols at one pixel a module and zxing-cpp some at two.
 constexpr int least_module_pixels = 4;
 
+// And at most this many: zbar misses a symbol whose modules are some 240
+// pixels wide (a large --frame), where a camera's picture would be smaller.
+constexpr int most_module_pixels = 32;
+
 // The whole-pixel enlargement that gives a module `module_pixels` wide at
 // least least_module_pixels, as long as a picture `side` pixels wide stays
 // within max_picture_side.
@@ -39,6 +43,24 @@ Picture framed(const Picture& picture, int zoom, int border, std::uint8_t surrou
         const std::uint8_t* source = picture.grey.data() + static_cast<std::size_t>(y / zoom) * picture.width;
         std::uint8_t* target = out.grey.data() + static_cast<std::size_t>(border + y) * out.width + border;
         for (int x = 0; x < picture.width * zoom; ++x) target[x] = source[x / zoom];
+    }
+    return out;
+}
+
+// `picture` made `factor` times smaller, one pixel of each block of
+// `factor` x `factor` kept, the one at its centre.
+Picture shrunk(const Picture& picture, int factor) {
+    Picture out;
+    out.width = std::max(picture.width / factor, 1);
+    out.height = std::max(picture.height / factor, 1);
+    out.grey.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const int from_y = std::min(y * factor + factor / 2, picture.height - 1);
+        for (int x = 0; x < out.width; ++x) {
+            const int from_x = std::min(x * factor + factor / 2, picture.width - 1);
+            out.grey[static_cast<std::size_t>(y) * out.width + x] =
+                picture.grey[static_cast<std::size_t>(from_y) * picture.width + from_x];
+        }
     }
     return out;
 }
@@ -106,6 +128,10 @@ Picture as_looked_at(const Seen& view, int pixels_per_module, std::optional<std:
     const int zoom =
         view.zoom > 1 ? 1 : zoom_for(pixels_per_module, std::max(view.picture.width, view.picture.height));
     const int module = std::max(pixels_per_module, 1) * view.zoom * zoom;
+    if (module > most_module_pixels) {
+        const int factor = (module + most_module_pixels - 1) / most_module_pixels;
+        return framed(shrunk(view.picture, factor), 1, surround ? 4 * (module / factor) : 0, surround.value_or(white));
+    }
     return framed(view.picture, zoom, surround ? 4 * module : 0, surround.value_or(white));
 }
 

@@ -64,6 +64,13 @@ bool is_sized_integer_stem(std::string_view stem) {
     return !stem.empty() && std::all_of(stem.begin(), stem.end(), is_digit);
 }
 
+// Names that the files themselves write or that the headers they include
+// define as object-like macros: PROGMEM (and avr-libc's pointer types
+// beside it); LVGL's own names are refused by their prefix below.
+constexpr std::string_view used_by_the_files[] = {"PROGMEM", "PGM_P", "PGM_VOID_P"};
+
+bool starts_with(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
+
 std::string upper(std::string_view name) {
     std::string result(name);
     for (char& c : result)
@@ -95,6 +102,13 @@ std::string c_name_problem(std::string_view name) {
     if (listed(gcc_predefined, name)) return quoted + " is a macro that GCC predefines";
     if (name == "main") return "'main' is the name of the program's entry point";
     if (name == "uchar") return "'uchar' is the element type of the window's listing (-t c)";
+    if (listed(used_by_the_files, name))
+        return quoted + " is a macro that the --progmem files define and use (with <avr/pgmspace.h> on an AVR)";
+    if (starts_with(name, "lv_") || starts_with(name, "LV_"))
+        return "names that begin with 'lv_' or 'LV_' are LVGL's, whose header the lvgl and lvgl8 files include";
+    if (name.size() >= 2 && name.substr(name.size() - 2) == "_t")
+        return "names that end in '_t' are reserved for types (POSIX), and <stdint.h>, which the rgb565 and "
+               "LVGL files include, declares such types (uint16_t, uint8_t)";
     const std::string stem = upper(name);
     if (listed(width_macro_stems, stem) || is_sized_integer_stem(stem))
         return "the macro made from it, " + stem + "_WIDTH, is one of <limits.h> or <stdint.h> (C23)";

@@ -52,9 +52,11 @@ std::string write_lvgl(const Symbol& symbol, const LayoutOptions& options, std::
 
 std::string write_lvgl8(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
     const Raster raster = raster_of(symbol, options);
-    if (raster.width > lvgl8_max_side) {
+    // Its header holds the width and the height in 11 bits each.
+    if (raster.width > lvgl8_max_side || raster.height > lvgl8_max_side) {
         error = "LVGL 8 images are at most " + std::to_string(lvgl8_max_side) + " pixels wide and high, and this one would be " +
-                std::to_string(raster.width) + "; give a smaller size or margin";
+                std::to_string(raster.width) + " x " + std::to_string(raster.height) +
+                (options.frame_width > 0 ? "; give a smaller frame" : "; give a smaller size or margin");
         return {};
     }
     return lvgl_text(raster, symbol, options, LvglVersion::v8);

@@ -9,6 +9,7 @@ class ProgramTest : public QObject {
 
 private slots:
     void VersionNeedsNoDisplay();
+    void VersionThatCannotBeWrittenFails();
     void NoDisplayGivesOneLineAndExitCode1();
     void UnreachableDisplayGivesOneLineAndExitCode1();
 };
@@ -28,9 +29,11 @@ struct Run {
     QByteArray err;
 };
 
-Run RunProgram(const QStringList& arguments, const QProcessEnvironment& environment = WithoutDisplay()) {
+Run RunProgram(const QStringList& arguments, const QProcessEnvironment& environment = WithoutDisplay(),
+               const QString& output_file = QString()) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!output_file.isEmpty()) process.setStandardOutputFile(output_file);
     process.start(QStringLiteral(GRIDLET_PROGRAM_PATH), arguments);
     if (!process.waitForFinished(20000)) {
         process.kill();
@@ -48,6 +51,14 @@ void ProgramTest::VersionNeedsNoDisplay() {
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.out, QByteArray("gridlet 1.0.0\n"));
     QCOMPARE(run.err, QByteArray());
+}
+
+// Regression: --version into a full disk exited 0 with no word.
+void ProgramTest::VersionThatCannotBeWrittenFails() {
+    const Run run = RunProgram({QStringLiteral("--version")}, WithoutDisplay(), QStringLiteral("/dev/full"));
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains("cannot write to standard output"), run.err.constData());
 }
 
 // Regression: without a display the toolkit aborted the process with its own

@@ -222,4 +222,31 @@ TEST(CliOutputFile, TargetKeepsOwnerGroupPermissionsAndLinks) {
     }
 }
 
+// Regression: -o /dev/stdout into a pipe followed the links to "pipe:[N]",
+// which names nothing, and failed with "No such file or directory".
+TEST(CliOutputFile, StandardOutputByNameTakesTheOutput) {
+    const CliRun plain = run_cli({"-t", "c-rows", "Hi"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        const CliRun run = run_cli({"-t", "c-rows", "-o", name, "Hi"});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out, plain.out);
+    }
+    // Regression: into a file, the file behind /dev/stdout was replaced, so
+    // that `>>` lost what the file held and a group lost what came after.
+    const std::string dir = gridlet::test::make_temp_dir();
+    const std::string log = dir + "/log.txt";
+    const std::string link = dir + "/out";
+    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
+    for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"), link}) {
+        SCOPED_TRACE(name);
+        write_file(log, "before\n");
+        const std::string script = "{ \"$0\" -t c-rows -o " + name + " Hi; echo after; } >> " + log;
+        const CliRun shell = gridlet::test::run_program("/bin/sh", {"-c", script, gridlet::test::cli_path()});
+        EXPECT_EQ(shell.exit_code, 0) << shell.err;
+        EXPECT_EQ(read_file(log), "before\n" + plain.out + "after\n");
+    }
+}
+
 }  // namespace

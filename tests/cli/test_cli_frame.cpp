@@ -179,3 +179,19 @@ TEST(CliFrame, FramesThatCannotHoldTheSymbolSayWhichWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// Regression: in a frame of some 7000 pixels a version 1 symbol gets some
+// 240 pixels a module, which zbar does not find, and --check failed a sound
+// output (exit 3, nothing written).
+TEST(CliFrame, ALargeFramePassesTheCheck) {
+    for (const char* type : {"png", "c-rows"}) {
+        SCOPED_TRACE(type);
+        const CliRun run = run_cli({"-t", type, "--frame", "7500x7500", "--check", "Hi"});
+        EXPECT_EQ(run.exit_code, 0) << describe(run);
+        EXPECT_FALSE(run.out.empty());
+    }
+}
+
+}  // namespace

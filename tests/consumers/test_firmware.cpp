@@ -438,6 +438,9 @@ TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {
         {__LINE__, {"-t", "c-pages", "--declaration", "--check"}, "--declaration holds no picture to check"},
         {__LINE__, {"-t", "png", "--swap-bytes"}, "--swap-bytes is for rgb565"},
         {__LINE__, {"-t", "lvgl8", "-s", "32", "-v", "40"}, "LVGL 8 images are at most 2047 pixels wide"},
+        // Regression: only the width was held to the header's 11 bits, so a
+        // frame 4000 pixels high was written with a height LVGL 8 truncates.
+        {__LINE__, {"-t", "lvgl8", "--frame", "100x4000"}, "would be 100 x 4000; give a smaller frame"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));

@@ -57,6 +57,19 @@ TEST(CNames, EachRefusedNameSaysItsRuleAndNearMissesPass) {
         {__LINE__, "int_least16", "INT_LEAST16_WIDTH"},
         {__LINE__, "UInt_Fast64", "UINT_FAST64_WIDTH"},
         {__LINE__, "sig_atomic", "SIG_ATOMIC_WIDTH"},
+        // Regression: names that the files themselves declare or include
+        // were accepted, and the file then did not compile (uint16_t with
+        // rgb565, PROGMEM with --progmem, lv_image_dsc_t with lvgl).
+        {__LINE__, "uint16_t", "end in '_t' are reserved for types"},
+        {__LINE__, "qr_t", "end in '_t'"},
+        {__LINE__, "qr_tt", nullptr},
+        {__LINE__, "t", nullptr},
+        {__LINE__, "PROGMEM", "the --progmem files define and use"},
+        {__LINE__, "PGM_P", "the --progmem files define and use"},
+        {__LINE__, "progmem", nullptr},
+        {__LINE__, "LV_ATTRIBUTE_LARGE_CONST", "are LVGL's"},
+        {__LINE__, "lv_logo", "are LVGL's"},
+        {__LINE__, "lvgl_logo", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("case at line ") + std::to_string(c.line) + ": '" + c.name + "'");
