@@ -147,7 +147,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "app_x11_probe: no window titled '%s'\n", kTitle);
         return 1;
     }
-    Pause(500);  // mapped and painted once
+    // Mapped first (a loaded machine can take seconds), then painted once.
+    for (int tries = 0; tries < 200; ++tries) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            break;
+        Pause(50);
+    }
+    Pause(500);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XFlush(display);
     Pause(100);
@@ -157,20 +164,30 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    Pause(500);
-    const QImage screenshot = GrabScreen(display);
-    if (argc > 3)
-        screenshot.save(QString::fromLocal8Bit(argv[3]), "PNG");
-    const gridlet::test::GrayImage gray = gridlet::test::gray_image(screenshot);
+    // The window redraws after the last key in its own time: read the screen
+    // again until both decoders agree or ten seconds have passed, so that a
+    // loaded machine (the sanitizer build) is not taken for a fault.
     const std::string expected = argv[2];
     int failures = 0;
-    for (const auto& decoder : gridlet::test::decoders) {
-        const auto decoded = decoder.decode(gray);
-        if (!decoded || decoded->bytes != expected) {
-            std::fprintf(stderr, "app_x11_probe: %s read %s from the screen, expected '%s'\n", decoder.name,
-                         decoded ? ("'" + decoded->bytes + "'").c_str() : "nothing", expected.c_str());
-            ++failures;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        Pause(250);
+        const QImage screenshot = GrabScreen(display);
+        if (argc > 3)
+            screenshot.save(QString::fromLocal8Bit(argv[3]), "PNG");
+        const gridlet::test::GrayImage gray = gridlet::test::gray_image(screenshot);
+        const bool last = attempt == 39;
+        failures = 0;
+        for (const auto& decoder : gridlet::test::decoders) {
+            const auto decoded = decoder.decode(gray);
+            if (!decoded || decoded->bytes != expected) {
+                if (last)
+                    std::fprintf(stderr, "app_x11_probe: %s read %s from the screen, expected '%s'\n", decoder.name,
+                                 decoded ? ("'" + decoded->bytes + "'").c_str() : "nothing", expected.c_str());
+                ++failures;
+            }
         }
+        if (failures == 0)
+            break;
     }
     CloseWindow(display, window);
     XCloseDisplay(display);
