@@ -96,7 +96,7 @@ TEST(CliOutputFile, InterruptionLeavesTheTargetAndNothingElse) {
     ASSERT_GT(complete.size(), 50u << 20);
     int interrupted = 0;
     for (int signal_number : cleanup_signals) {
-        for (const double fraction : {0.6, 1.2}) {
+        for (const double fraction : {0.3, 0.6, 1.2}) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + " at " + std::to_string(fraction) + " of a run");
             write_file(target, "old\n");
             const int status = interrupt_cli(
