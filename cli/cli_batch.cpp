@@ -1,11 +1,9 @@
 #include "cli_batch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -30,54 +28,25 @@ constexpr std::size_t progress_lines = 5000;
 constexpr auto progress_delay = std::chrono::seconds(1);
 constexpr auto progress_interval = std::chrono::milliseconds(100);
 
-void write_error(const CliStreams& streams, std::string_view text) {
-    if (streams.error_bytes != nullptr)
-        streams.error_bytes->append(text);
-    else
-        (void)write_all(streams.error_fd, text);
-}
-
-// The whole of `fd`, or a failure once it holds more than max_batch_bytes.
-std::string read_all(int fd, const std::string& what) {
-    std::string bytes;
-    std::size_t filled = 0;
-    for (;;) {
-        if (bytes.size() - filled < 65536) bytes.resize(std::max<std::size_t>(2 * bytes.size(), filled + 65536));
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw Failure{exit_bad_usage, "cannot read " + what + ": " + std::strerror(errno)};
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-        if (filled > max_batch_bytes) break;
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
+// The batch file or standard input, through the same bounded reader as a
+// single text, cut off one byte past max_batch_bytes.
 std::string read_batch(const BatchRequest& request, const CliStreams& streams) {
-    std::string bytes;
-    const std::string what = request.source == "-" ? "standard input" : "'" + request.source + "'";
-    if (request.source == "-" && streams.input_bytes) {
-        bytes.assign(streams.input_bytes->substr(0, max_batch_bytes + 1));
-    } else if (request.source == "-") {
-        bytes = read_all(streams.input_fd, what);
+    const bool from_stdin = request.source == "-";
+    const std::string what = from_stdin ? "standard input" : "'" + request.source + "'";
+    ReadResult read;
+    if (from_stdin && streams.input_bytes) {
+        read.ok = true;
+        read.truncated = streams.input_bytes->size() > max_batch_bytes;
+        read.bytes.assign(streams.input_bytes->substr(0, max_batch_bytes));
     } else {
-        const int fd = ::open(request.source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Failure{exit_bad_usage, "cannot read " + what + ": " + std::strerror(errno)};
-        try {
-            bytes = read_all(fd, what);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
+        read = from_stdin ? read_bounded(streams.input_fd, max_batch_bytes)
+                          : read_file_bounded(request.source, max_batch_bytes);
     }
-    if (bytes.size() > max_batch_bytes)
+    if (!read.ok) throw Failure{exit_bad_usage, "cannot read " + what + ": " + read.error};
+    if (read.truncated)
         throw Failure{exit_bad_usage, "the batch in " + what + " is larger than " +
                                           std::to_string(max_batch_bytes >> 20) + " MiB; split it into smaller batches"};
-    return bytes;
+    return std::move(read.bytes);
 }
 
 // The progress bar on standard error, when that is a terminal: what is
@@ -100,7 +69,7 @@ public:
         if (shown_ && now - drawn_ < progress_interval) return;
         constexpr std::size_t width = 30;
         const std::size_t filled = done * width / total_;
-        write_error(streams_, std::string("\r") + doing + " [" + std::string(filled, '#') +
+        write_standard_error(streams_, std::string("\r") + doing + " [" + std::string(filled, '#') +
                                   std::string(width - filled, '.') + "] " + std::to_string(done * 100 / total_) +
                                   "% " + std::to_string(done) + "/" + std::to_string(total_) + " lines\033[K");
         shown_ = true;
@@ -109,7 +78,7 @@ public:
 
     // The bar goes; the terminal line is clean again.
     void clear() {
-        if (shown_) write_error(streams_, "\r\033[K");
+        if (shown_) write_standard_error(streams_, "\r\033[K");
         shown_ = false;
     }
 
@@ -317,12 +286,12 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
     Outputs made = batch.run(progress);
     progress.clear();
     if (made.failure) {
-        write_error(streams, made.notes[*made.failed_line]);
+        write_standard_error(streams, made.notes[*made.failed_line]);
         throw *made.failure;
     }
     std::string notes;
     for (const std::string& line_notes : made.notes) notes += line_notes;
-    write_error(streams, notes);
+    write_standard_error(streams, notes);
 
     if (to_files) {
         for (std::size_t i = 0; i < made.outputs.size(); ++i) {

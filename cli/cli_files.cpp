@@ -22,10 +22,13 @@ namespace gridlet::cli {
 
 ReadResult read_bounded(int fd, std::size_t limit) {
     ReadResult result;
-    // One byte past the limit tells "exactly limit" from "more".
-    std::vector<char> buffer(limit + 1);
+    // One byte past the limit tells "exactly limit" from "more". The buffer
+    // grows with what arrives, so a large limit costs only what is read.
+    const std::size_t most = limit + 1;
+    std::vector<char> buffer(std::min<std::size_t>(most, 65536));
     std::size_t filled = 0;
-    while (filled < buffer.size()) {
+    while (filled < most) {
+        if (filled == buffer.size()) buffer.resize(std::min(most, 2 * buffer.size()));
         const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -43,15 +43,6 @@ constexpr int frame_least_margin = 2;
 
 bool is_terminal(int fd, bool in_memory) { return !in_memory && isatty(fd) == 1; }
 
-// Standard error: nothing is left to tell of a failure there, and every run
-// that writes to it fails already.
-void write_stream(int fd, std::string* bytes, std::string_view data) {
-    if (bytes != nullptr)
-        bytes->append(data);
-    else
-        (void)write_all(fd, data);
-}
-
 // A message stays one line whatever the words it quotes hold: control
 // characters (a line break, a terminal's escape) are written as \xNN.
 std::string one_line(std::string_view message) {
@@ -786,12 +777,12 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
                           " to a terminal; give -o FILE or redirect standard output");
     if (!options.text && !options.read_from && is_terminal(streams.input_fd, streams.input_bytes.has_value())) {
         // Nothing given and nobody piping: say how to use the tool instead of waiting.
-        write_stream(streams.error_fd, streams.error_bytes, usage_text());
+        write_standard_error(streams, usage_text());
         return exit_bad_usage;
     }
     const Input input = read_input(options, streams);
     const std::string output = output_of(options, input, options.name, [&](std::string_view said) {
-        write_stream(streams.error_fd, streams.error_bytes, said);
+        write_standard_error(streams, said);
     });
     write_output(options, streams, output);
     return exit_ok;
@@ -799,16 +790,23 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
 
 }  // namespace
 
+void write_standard_error(const CliStreams& streams, std::string_view text) {
+    if (streams.error_bytes != nullptr)
+        streams.error_bytes->append(text);
+    else
+        (void)write_all(streams.error_fd, text);
+}
+
 int run_cli(const std::vector<std::string>& args, const CliStreams& streams) {
     try {
         return run(args, streams);
     } catch (const Failure& failure) {
-        write_stream(streams.error_fd, streams.error_bytes,
-                     std::string(program) + ": " + one_line(failure.message) +
-                         (failure.usage_hint ? "; try 'gridlet-cli --help'" : "") + "\n");
+        write_standard_error(streams,
+                             std::string(program) + ": " + one_line(failure.message) +
+                                 (failure.usage_hint ? "; try 'gridlet-cli --help'" : "") + "\n");
         return failure.code;
     } catch (const std::exception& exception) {
-        write_stream(streams.error_fd, streams.error_bytes, std::string(program) + ": " + one_line(exception.what()) + "\n");
+        write_standard_error(streams, std::string(program) + ": " + one_line(exception.what()) + "\n");
         return exit_bad_usage;
     }
 }

@@ -27,4 +27,9 @@ struct CliStreams {
 // usage or input, 3 --check found that the output does not read back.
 int run_cli(const std::vector<std::string>& args, const CliStreams& streams = {});
 
+// Appends `text` to the run's standard error. A failure to write there is
+// not reported: nothing is left to tell it on, and every run that writes
+// there fails already.
+void write_standard_error(const CliStreams& streams, std::string_view text);
+
 }  // namespace gridlet::cli
