@@ -132,9 +132,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s TYPED EXPECTED [SCREENSHOT.png]\n", argv[0]);
         return 2;
     }
+    // A server under load may answer late: ask again for up to ten seconds.
     Display* display = XOpenDisplay(nullptr);
+    for (int tries = 0; tries < 40 && !display; ++tries) {
+        Pause(250);
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) {
-        std::fprintf(stderr, "app_x11_probe: cannot open the display\n");
+        std::fprintf(stderr, "app_x11_probe: cannot open the display '%s'\n", XDisplayName(nullptr));
         return 2;
     }
     Window window = 0;
