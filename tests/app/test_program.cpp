@@ -1,4 +1,4 @@
-// The program as a whole process: its version without a display, and one
+// The program as a whole process: its version and help without a display, and one
 // clear line instead of the toolkit's abort when there is no display.
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,6 +10,7 @@ class ProgramTest : public QObject {
 private slots:
     void VersionNeedsNoDisplay();
     void VersionThatCannotBeWrittenFails();
+    void HelpNeedsNoDisplay();
     void NoDisplayGivesOneLineAndExitCode1();
     void UnreachableDisplayGivesOneLineAndExitCode1();
 };
@@ -59,6 +60,21 @@ void ProgramTest::VersionThatCannotBeWrittenFails() {
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.contains("cannot write to standard output"), run.err.constData());
+}
+
+// Regression: --help opened the window (or, without a display, said there
+// was none).
+void ProgramTest::HelpNeedsNoDisplay() {
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const Run run = RunProgram({option});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.startsWith("Usage: gridlet"), run.out.constData());
+        QVERIFY2(run.out.contains("gridlet-cli --help"), run.out.constData());
+        QCOMPARE(run.err, QByteArray());
+    }
+    const Run full = RunProgram({QStringLiteral("--help")}, WithoutDisplay(), QStringLiteral("/dev/full"));
+    QCOMPARE(full.exit_code, 1);
+    QVERIFY2(full.err.contains("cannot write to standard output"), full.err.constData());
 }
 
 // Regression: without a display the toolkit aborted the process with its own
