@@ -181,8 +181,8 @@ std::string usage_text() {
         "  -V, --version         show the version and exit\n"
         "\n"
         "Exit status: 0 success; 1 the data fits no symbol at that level or version,\n"
-        "or the symbol does not fit the frame; 2 bad usage or input; 3 --check found\n"
-        "that the output does not read back.\n";
+        "or the symbol does not fit the frame; 2 bad usage or input, or the output\n"
+        "cannot be written; 3 --check found that the output does not read back.\n";
     return text;
 }
 
