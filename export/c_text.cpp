@@ -1,17 +1,11 @@
 #include "c_text.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace gridlet {
 namespace {
 
-std::string hex_byte(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%02x", value & 0xffu);
-    return buffer;
-}
-
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
@@ -37,12 +31,31 @@ std::string facts_comment(const Raster& raster, const Symbol& symbol, const Layo
 }
 
 void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {
+    // Written in place: a formatted print per value cost more than encoding
+    // the symbol. A value takes at most 8 characters ("   0xff," at a line's
+    // start), "};\n" 3 more.
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 8 + 3);
+    char* at = out.data() + start;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += i % 12 == 0 ? "   " : " ";
-        out += hex_byte(bytes[i]);
-        if (i + 1 != bytes.size()) out += i % 12 == 11 ? ",\n" : ",";
+        if (i % 12 == 0) {
+            *at++ = ' ';
+            *at++ = ' ';
+        }
+        *at++ = ' ';
+        *at++ = '0';
+        *at++ = 'x';
+        *at++ = kHexDigits[bytes[i] >> 4];
+        *at++ = kHexDigits[bytes[i] & 0xf];
+        if (i + 1 != bytes.size()) {
+            *at++ = ',';
+            if (i % 12 == 11) *at++ = '\n';
+        }
     }
-    out += "};\n";
+    *at++ = '}';
+    *at++ = ';';
+    *at++ = '\n';
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "c_listing.h"
 #include "c_names.h"
@@ -65,12 +66,20 @@ Raster place_symbol(const Symbol& symbol, int scale, int width, int height, int 
     raster.height = height;
     raster.set.assign(static_cast<std::size_t>(width) * height, invert ? 1 : 0);
     const int modules = symbol.width;
-    for (int y = 0; y < modules; ++y)
+    const std::size_t side = static_cast<std::size_t>(modules) * scale;
+    for (int y = 0; y < modules; ++y) {
+        // One pixel row of the module row, then its copies below.
+        std::uint8_t* const first = raster.set.data() + static_cast<std::size_t>(top + y * scale) * width + left;
         for (int x = 0; x < modules; ++x) {
             const std::uint8_t ink = symbol.module(x, y) != invert;
-            for (int row = top + y * scale; row < top + (y + 1) * scale; ++row)
-                std::fill_n(raster.set.begin() + static_cast<long>(row) * width + left + x * scale, scale, ink);
+            if (scale == 1)
+                first[x] = ink;  // the usual case, too short for a call
+            else
+                std::memset(first + static_cast<std::size_t>(x) * scale, ink, static_cast<std::size_t>(scale));
         }
+        for (int row = 1; row < scale; ++row)
+            std::memcpy(first + static_cast<std::size_t>(row) * width, first, side);
+    }
     return raster;
 }
 
