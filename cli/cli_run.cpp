@@ -543,8 +543,43 @@ std::size_t longest_fitting_start(const Options& options, const Input& input) {
     return ends[low];
 }
 
-// The message for data that fits no symbol: how much there is, and the
-// longest start of it that does fit.
+// What the user can change, one option at a time, so that all of the input
+// fits: the smallest segmentation, a larger version (the smallest that
+// holds it), a lower level (the highest that holds it); "" when none does.
+std::string what_would_fit(const Options& options, const Input& input) {
+    if (input.too_long) return {};
+    std::vector<std::string> ways;
+    if (!options.smallest) {
+        Options smallest = options;
+        smallest.smallest = true;
+        if (fits(smallest, input.bytes)) ways.push_back("with --smallest");
+    }
+    if (options.version > 0) {
+        Options any_version = options;
+        any_version.version = 0;
+        const Prepared prepared = prepare(any_version, input.bytes);
+        const int width = prepared.ok ? measure_input(prepared.input, options.level, 0) : -1;
+        if (width > 0) {
+            const std::string version = std::to_string(version_of_width(width));
+            ways.push_back("in version " + version + " (-v " + version + ")");
+        }
+    }
+    for (int level = options.level - 1; level >= level_l; --level) {
+        Options lower = options;
+        lower.level = level;
+        if (fits(lower, input.bytes)) {
+            ways.push_back(std::string("at level ") + level_name(level) + " (-l " + level_name(level) + ")");
+            break;
+        }
+    }
+    std::string hint;
+    for (std::size_t i = 0; i < ways.size(); ++i)
+        hint += (i == 0 ? "; all of it fits " : i + 1 == ways.size() ? " or " : ", ") + ways[i];
+    return hint;
+}
+
+// The message for data that fits no symbol: how much there is, the
+// longest start of it that does fit, and what would make all of it fit.
 Failure does_not_fit(const Options& options, const Input& input) {
     const std::size_t most = longest_fitting_start(options, input);
     const std::string limit = std::to_string(max_input_bytes);
@@ -559,7 +594,7 @@ Failure does_not_fit(const Options& options, const Input& input) {
         message += "not even its first character fits " + where;
     else
         message += "at most its first " + std::to_string(most) + " bytes fit " + where;
-    return {exit_does_not_fit, message};
+    return {exit_does_not_fit, message + what_would_fit(options, input)};
 }
 
 // A lead byte followed by nothing but continuation bytes up to the end of

@@ -28,7 +28,7 @@ Symbol encode_symbol(const EncoderInput& input, int level, int version) {
     symbol.input = input;
     symbol.width = encode_input(input, level, version, symbol.bitmap.data());
     if (symbol.ok()) {
-        symbol.version = (symbol.width - 17) / 4;
+        symbol.version = version_of_width(symbol.width);
         symbol.mask = qr_last_mask();
         const int count = qr_last_segments(nullptr, nullptr, 0);
         std::vector<int> modes(static_cast<std::size_t>(count)), lengths(static_cast<std::size_t>(count));

@@ -22,6 +22,9 @@ inline constexpr int level_h = QR_LEVEL_H;
 inline constexpr int min_version = QR_MIN_VERSION;
 inline constexpr int max_version = QR_MAX_VERSION;
 
+// The version of a symbol `width` modules across: 1 for 21, 40 for 177.
+constexpr int version_of_width(int width) { return (width - 17) / 4; }
+
 // No symbol holds more data bytes than this.
 inline constexpr std::size_t max_input_bytes = QR_MAX_INPUT_BYTES;
 

@@ -126,6 +126,45 @@ TEST(CliErrors, ErrorTable) {
 
 // The same failures with -o: a new file is not created, an existing one is
 // left as it was, and no temporary file stays behind.
+// Data that does not fit says which one option would make all of it fit,
+// and each of those does; nothing is said where none would.
+TEST(CliErrors, DoesNotFitSaysWhatWouldFit) {
+    struct Case {
+        int line;
+        std::vector<std::string> args;
+        std::string ending;                          // of the message
+        std::vector<std::vector<std::string>> ways;  // each, given after args' options, fits
+    };
+    const std::string letters(2500, 'a');
+    const Case cases[] = {
+        // Eight bytes in byte mode: the smallest segmentation, version 2 and
+        // level Q each hold them.
+        {__LINE__, {"-l", "H", "-v", "1", "A1111111B"},
+         "fit in version 1; all of it fits with --smallest, in version 2 (-v 2) or at level Q (-l Q)",
+         {{"--smallest"}, {"-v", "2"}, {"-l", "Q"}}},
+        {__LINE__, {"-v", "3", std::string(100, 'a')}, "fit in version 3; all of it fits in version 6 (-v 6)",
+         {{"-v", "6"}}},
+        {__LINE__, {letters}, "fit in any version; all of it fits at level L (-l L)", {{"-l", "L"}}},
+        // 2,960 bytes fit no symbol at all.
+        {__LINE__, {std::string(2960, 'a')}, "at most its first 2331 bytes fit in any version", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const CliRun run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        const std::string ending = c.ending + "\n";
+        EXPECT_TRUE(run.err.size() >= ending.size() && run.err.compare(run.err.size() - ending.size(), ending.size(),
+                                                                     ending) == 0)
+            << run.err;
+        for (const std::vector<std::string>& way : c.ways) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end() - 1, way.begin(), way.end());  // before the text, after what it overrides
+            const CliRun fitting = run_cli(args);
+            EXPECT_EQ(fitting.exit_code, 0) << way.front() << ": " << fitting.err;
+        }
+    }
+}
+
 TEST(CliErrors, OutputFileIsNeverCreatedOrTouchedOnError) {
     const std::string dir = gridlet::test::make_temp_dir();
     const std::string existing = dir + "/existing.h";
