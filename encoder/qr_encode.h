@@ -9,7 +9,11 @@
  * different threads may run at the same time; each thread makes one
  * encoding at a time (a call is not re-entrant, e.g. from a signal handler
  * that interrupts one). qr_last_mask() reports the last symbol of the
- * calling thread.
+ * calling thread. For a target without thread-local storage (a bare-metal
+ * microcontroller, whose linker then misses __aeabi_read_tp or __tls_get_addr),
+ * compile the encoder's sources with QR_SINGLE_THREADED defined: the state
+ * is then ordinary static data, and the whole program makes one encoding at
+ * a time.
  *
  * Memory: a call uses at most 20 KB of stack (19 KB measured at version 40
  * on x86-64); there is no heap. Each thread that encodes has about 72 KB of

@@ -94,8 +94,16 @@ extern const int32_t qr_bit_masks[8];
 /* ---- Module-level state (qr_state.cpp), all 0 at thread start ---------- */
 
 /* One set of the state per thread: encodings on different threads never
- * share a variable. Within a thread, one encoding at a time. */
+ * share a variable. Within a thread, one encoding at a time. Built with
+ * QR_SINGLE_THREADED (a target without thread-local storage, such as a
+ * bare-metal microcontroller), the state is one set of plain static data. */
+#if defined(QR_SINGLE_THREADED)
 #ifdef __cplusplus
+#define QR_THREAD_LOCAL constinit
+#else
+#define QR_THREAD_LOCAL
+#endif
+#elif defined(__cplusplus)
 /* constinit: the variables need no dynamic initialization, so accesses go
  * straight to the thread's copy instead of through an initialization check. */
 #define QR_THREAD_LOCAL constinit thread_local

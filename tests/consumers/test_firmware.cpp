@@ -3,11 +3,14 @@
 // LVGL declaration serves C and C++ files; --progmem built for an AVR keeps
 // the array in flash in the object and in the linked program; the single
 // definition linked from two units is one copy; every C layout in every
-// storage form builds for a Cortex-M; colour PNG and SVG; and the colour
-// pairs and option mixes that are refused.
+// storage form builds for a Cortex-M; colour PNG and SVG; the colour
+// pairs and option mixes that are refused; and the encoder itself built
+// into bare-metal firmware.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "consumers.h"
 #include "decode.h"
 #include "pictures.h"
+#include "qr_encode.h"
 
 namespace {
 
@@ -456,6 +460,157 @@ TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {
     EXPECT_NE(refused.err.find("must be darker than the background, with a contrast ratio of at least 4.5:1"),
               std::string::npos)
         << refused.err;
+}
+
+// ---- The encoder in firmware ----------------------------------------------------
+
+// One encoding the firmware makes, and the same call on the host.
+struct FirmwareJob {
+    int level;
+    int version;
+    bool smallest;
+    std::string text;
+    bool decodes;  // read back by the decoders as the same bytes (not Shift JIS)
+};
+
+std::vector<FirmwareJob> firmware_jobs() {
+    std::string alphabet;
+    while (alphabet.size() < 2953) alphabet += "the quick brown fox jumps over the lazy dog ";
+    std::string kanji;
+    for (int i = 0; i < 20; ++i) kanji += "\x93\xfa\x96\x7b\x8c\xea";  // Shift JIS pairs
+    return {
+        {QR_LEVEL_M, 0, false, "https://example.com/products/item?id=12345&ref=qr", true},
+        {QR_LEVEL_Q, 0, false, wifi, true},
+        {QR_LEVEL_H, 0, false, std::string(100, '7'), true},
+        {QR_LEVEL_Q, 7, false, "HELLO WORLD", true},
+        {QR_LEVEL_L, 0, false, alphabet.substr(0, 2953), true},  // version 40
+        {QR_LEVEL_H, 0, false, alphabet.substr(0, 1273), true},  // version 40
+        {QR_LEVEL_M, 0, false, kanji, false},
+        {QR_LEVEL_H, 1, true, "A1111111B", true},
+    };
+}
+
+// Every byte as a three-digit octal escape, which no following digit extends.
+std::string c_string(const std::string& bytes) {
+    std::string literal = "\"";
+    for (const unsigned char byte : bytes) {
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\%03o", byte);
+        literal += escape;
+    }
+    return literal + "\"";
+}
+
+// A firmware program that makes each job's symbol and prints its width, mask
+// and bitmap, one line each.
+std::string firmware_program(const std::vector<FirmwareJob>& jobs) {
+    std::string jobs_table;
+    for (const FirmwareJob& job : jobs)
+        jobs_table += "    {" + std::to_string(job.level) + ", " + std::to_string(job.version) + ", " +
+                      (job.smallest ? "1" : "0") + ", " + c_string(job.text) + ", " + std::to_string(job.text.size()) +
+                      "},\n";
+    return "#include <stdio.h>\n#include \"qr_encode.h\"\n"
+           "static unsigned char bitmap[QR_BITMAP_BYTES];\n"
+           "struct job { int level, version, smallest; const char *text; int length; };\n"
+           "static const struct job jobs[] = {\n" + jobs_table + "};\n"
+           "int main(void) {\n"
+           "    for (unsigned i = 0; i < sizeof jobs / sizeof jobs[0]; ++i) {\n"
+           "        const struct job *j = &jobs[i];\n"
+           "        int width = j->smallest\n"
+           "            ? qr_encode_smallest(j->level, j->version, j->text, j->length, 0, QR_ECI_NONE, bitmap)\n"
+           "            : qr_encode(j->level, j->version, j->text, j->length, bitmap);\n"
+           "        printf(\"%d %d \", width, qr_last_mask());\n"
+           "        for (int b = 0; b < (width * width + 7) / 8; ++b) printf(\"%02x\", bitmap[b]);\n"
+           "        printf(\"\\n\");\n"
+           "    }\n"
+           "    return 0;\n"
+           "}\n";
+}
+
+// The encoder's sources and the program, compiled for `cpu` as a firmware
+// build would (single-threaded: a bare-metal target has no thread-local
+// storage) and linked with newlib under `specs`; the error, or "".
+std::string build_firmware(const std::string& dir, const std::vector<std::string>& cpu, const std::string& specs,
+                           const std::string& program) {
+    const std::string gcc = tool({"arm-none-eabi-gcc"}), gxx = tool({"arm-none-eabi-g++"});
+    if (gcc.empty() || gxx.empty()) return "no ARM cross compiler";
+    gridlet::test::write_file(dir + "/main.c", program);
+    std::vector<std::string> objects;
+    std::vector<std::pair<std::string, std::string>> units = {{dir + "/main.c", gcc}};
+    for (const auto& entry : std::filesystem::directory_iterator(GRIDLET_ENCODER_DIR))
+        if (entry.path().extension() == ".cpp") units.emplace_back(entry.path().string(), gxx);
+    for (const auto& [source, compiler] : units) {
+        const std::string object = dir + "/" + std::filesystem::path(source).stem().string() + ".o";
+        std::vector<std::string> args = cpu;
+        const bool cxx = compiler == gxx;
+        for (const std::string flag : {"-Os", "-Wall", "-Wextra", "-Werror", "-DQR_SINGLE_THREADED", "-I" GRIDLET_ENCODER_DIR})
+            args.push_back(flag);
+        if (cxx) {
+            for (const std::string flag : {"-std=c++20", "-fno-exceptions", "-fno-rtti"}) args.push_back(flag);
+        } else {
+            for (const std::string flag : {"-std=c99", "-pedantic"}) args.push_back(flag);
+        }
+        for (const std::string& flag : {std::string("-c"), std::string("-o"), object, source}) args.push_back(flag);
+        const CliRun compile = run_program(compiler, args);
+        if (compile.exit_code != 0) return source + ": " + compile.err;
+        objects.push_back(object);
+    }
+    std::vector<std::string> link = cpu;
+    link.push_back("--specs=" + specs);
+    link.insert(link.end(), objects.begin(), objects.end());
+    for (const std::string& flag : {std::string("-o"), dir + "/firmware.elf"}) link.push_back(flag);
+    const CliRun linked = run_program(gcc, link);
+    return linked.exit_code == 0 ? "" : "link: " + linked.err;
+}
+
+// Regression: the encoder's thread-local state left a Cortex-M firmware
+// unlinkable (no __aeabi_read_tp on bare metal). Single-threaded, it links
+// with newlib alone: no C++ runtime, no thread support.
+TEST(FirmwareEncoder, LinksForCortexMSingleThreaded) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    EXPECT_EQ(build_firmware(dir, {"-mcpu=cortex-m4", "-mthumb"}, "nosys.specs", firmware_program(firmware_jobs())),
+              "");
+}
+
+// The encoder built for a 32-bit bare-metal ARM target, run under qemu-arm
+// (semihosting prints its lines): every symbol is the host's, bit for bit,
+// mask included, and both decoders read it back.
+TEST(FirmwareEncoder, RunsOnABareMetalArmTargetAsOnTheHost) {
+    const std::string qemu = tool({"qemu-arm"});
+    ASSERT_FALSE(qemu.empty());
+    const std::string dir = gridlet::test::make_temp_dir();
+    const std::vector<FirmwareJob> jobs = firmware_jobs();
+    ASSERT_EQ(build_firmware(dir, {"-mcpu=cortex-a9", "-mthumb"}, "rdimon.specs", firmware_program(jobs)), "");
+    const CliRun run = run_program(qemu, {"-cpu", "cortex-a9", dir + "/firmware.elf"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::istringstream lines(run.out);
+    for (const FirmwareJob& job : jobs) {
+        SCOPED_TRACE(job.text.substr(0, 40));
+        int width = 0, mask = 0;
+        std::string hex;
+        ASSERT_TRUE(lines >> width >> mask >> hex) << run.out.substr(0, 400);
+        std::vector<unsigned char> host(QR_BITMAP_BYTES);
+        const int text_length = static_cast<int>(job.text.size());
+        const int host_width =
+            job.smallest
+                ? qr_encode_smallest(job.level, job.version, job.text.data(), text_length, 0, QR_ECI_NONE, host.data())
+                : qr_encode(job.level, job.version, job.text.data(), text_length, host.data());
+        ASSERT_GT(host_width, 0);
+        EXPECT_EQ(width, host_width);
+        EXPECT_EQ(mask, qr_last_mask());
+        std::vector<unsigned char> firmware;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            firmware.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        host.resize(static_cast<std::size_t>((host_width * host_width + 7) / 8));
+        ASSERT_EQ(firmware, host);
+        if (!job.decodes) continue;
+        const GrayImage image = gridlet::test::render_bitmap(firmware.data(), width, 3, 4);
+        for (const auto& decoder : gridlet::test::decoders) {
+            const auto decoded = decoder.decode(image);
+            ASSERT_TRUE(decoded.has_value()) << decoder.name;
+            EXPECT_EQ(decoded->bytes, job.text) << decoder.name;
+        }
+    }
 }
 
 }  // namespace
