@@ -1,11 +1,15 @@
 #include "cli_batch.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -96,23 +100,127 @@ int online_cpus() {
     return count > 0 ? static_cast<int>(std::min<long>(count, 1024)) : 1;
 }
 
-// The lines' outputs, made on `jobs` threads; the failure of the first line
-// that fails, if one does. Every line before the first failing one is
-// made, so that which failure is reported does not depend on the threads.
+// An unnamed temporary file in TMPDIR (or /tmp) that the lines' outputs are
+// appended to in line order, so that memory holds only the lines not yet
+// appended, however large the batch's output. It has no name, or loses it
+// at once, so that it goes with the process whatever ends it.
+class Spool {
+public:
+    Spool() {
+        const char* tmpdir = std::getenv("TMPDIR");
+        const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            std::string path = dir + "/.gridlet-batch-XXXXXX";
+            fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+            if (fd_ >= 0) ::unlink(path.c_str());
+        }
+        if (fd_ < 0) throw failure(" in '" + dir + "'", std::strerror(errno));
+    }
+    ~Spool() { ::close(fd_); }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // False, with the reason in error(), when the file takes no more. The
+    // bytes are gathered into large writes; finish() writes the rest.
+    bool append(std::string_view bytes) {
+        if (buffer_.size() + bytes.size() > buffer_bytes && !finish()) return false;
+        if (bytes.size() >= buffer_bytes) {
+            if (!write(bytes)) return false;
+        } else {
+            buffer_.append(bytes);
+        }
+        size_ += bytes.size();
+        return true;
+    }
+    bool finish() {
+        const bool written = write(buffer_);
+        buffer_.clear();
+        return written;
+    }
+    std::size_t size() const { return size_; }
+    const std::string& error() const { return error_; }  // of the append that failed
+
+    // Bytes [offset, offset + length) of what was appended and finished;
+    // throws Failure.
+    std::string read(std::size_t offset, std::size_t length) const {
+        std::string bytes(length, '\0');
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw failure("", std::strerror(got < 0 ? errno : EIO));
+            done += static_cast<std::size_t>(got);
+        }
+        return bytes;
+    }
+
+    // `use` is given all that was appended and finished as one piece, mapped from the file
+    // rather than copied into memory; throws Failure.
+    void use_whole(const std::function<void(std::string_view)>& use) const {
+        if (size_ == 0) return use({});  // nothing to map
+        void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (mapped == MAP_FAILED) throw failure("", std::strerror(errno));
+        struct Unmap {
+            void* at;
+            std::size_t size;
+            ~Unmap() { ::munmap(at, size); }
+        } unmap{mapped, size_};
+        use(std::string_view(static_cast<const char*>(mapped), size_));
+    }
+
+    // All that was appended, read in blocks and given to `sink` in turn.
+    void use_in_blocks(const std::function<void(std::string_view)>& sink) const {
+        constexpr std::size_t block = std::size_t{1} << 20;
+        for (std::size_t at = 0; at < size_; at += block) sink(read(at, std::min(block, size_ - at)));
+    }
+
+    static Failure failure(const std::string& where, const std::string& reason) {
+        return Failure{exit_bad_usage, "cannot keep the batch's output in a temporary file" + where + ": " + reason +
+                                           "; set TMPDIR to a folder with room"};
+    }
+
+private:
+    static constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
+
+    bool write(std::string_view bytes) {
+        const std::string problem = write_all(fd_, bytes);
+        if (!problem.empty()) error_ = problem;
+        return problem.empty();
+    }
+
+    int fd_ = -1;
+    std::size_t size_ = 0;  // appended, written or not
+    std::string buffer_;
+    std::string error_;
+};
+
+// The lines' outputs, made on `jobs` threads and appended to `spool` in line
+// order (a text layout's with an empty line between them); the failure of
+// the first line that fails, if one does. Every line before the first
+// failing one is made, so that which failure is reported does not depend
+// on the threads. A thread waits before it runs more than `window` lines
+// ahead of the first line not yet appended, so that the lines made but not
+// appended stay few.
 struct Outputs {
-    std::vector<std::string> outputs;
-    std::vector<std::string> notes;  // what each line says on standard error
+    std::vector<std::size_t> offsets;  // where each appended line's output begins in the spool
+    std::string notes;                 // what the lines say on standard error, in line order
     std::optional<std::size_t> failed_line;  // index
     std::optional<Failure> failure;
+    std::string failed_notes;  // what the failing line said before it failed
 };
 
 class BatchRun {
 public:
-    BatchRun(const BatchRequest& request, const std::vector<std::string_view>& lines, int jobs)
-        : request_(request), lines_(lines), jobs_(jobs), first_failed_(lines.size()) {
-        result_.outputs.resize(lines.size());
-        result_.notes.resize(lines.size());
-    }
+    BatchRun(const BatchRequest& request, const std::vector<std::string_view>& lines, int jobs, Spool& spool)
+        : request_(request),
+          lines_(lines),
+          jobs_(jobs),
+          spool_(spool),
+          separated_(!request.layout->one_per_file),
+          window_(std::max<std::size_t>(4096, chunk_lines * static_cast<std::size_t>(jobs) * 4)),
+          slots_(window_),
+          first_failed_(lines.size()) {}
 
     Outputs run(Progress& progress) {
         std::vector<std::thread> threads;
@@ -141,31 +249,50 @@ public:
         return std::move(result_);
     }
 
+    // Whether the batch stopped because the spool took no more.
+    bool spool_failed() const { return spool_failed_; }
+
 private:
+    struct Slot {
+        bool ready = false;
+        std::string output;
+        std::string notes;
+    };
+
     void work() {
         for (;;) {
             const std::size_t begin = next_.fetch_add(chunk_lines);
             if (begin >= lines_.size() || begin > first_failed_.load()) break;
             const std::size_t end = std::min(lines_.size(), begin + chunk_lines);
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [&] { return end <= appended_ + window_ || begin > first_failed_.load(); });
+            }
+            bool failed = false;
             for (std::size_t index = begin; index < end && index <= first_failed_.load(); ++index) {
-                if (!make(index)) break;
+                if (!make(index)) {
+                    failed = true;
+                    break;
+                }
                 done_.fetch_add(1, std::memory_order_relaxed);
             }
+            if (failed) break;
         }
         const std::lock_guard<std::mutex> lock(mutex_);
         if (--running_ == 0) finished_.notify_all();
     }
 
-    // Line `index`'s output into its place; false when the line failed.
+    // Line `index`'s output into its slot, and every line that is then next
+    // in order into the spool; false when the line failed.
     bool make(std::size_t index) {
         const std::string number = std::to_string(index + 1);
         std::optional<Failure> failure;
+        std::string notes;
+        std::string output;
         try {
             if (lines_[index].empty())
                 throw Failure{exit_bad_usage, "the line is empty; there is nothing to encode"};
-            result_.outputs[index] =
-                request_.output_of(lines_[index], index + 1, request_.name + "_" + number, result_.notes[index]);
-            return true;
+            output = request_.output_of(lines_[index], index + 1, request_.name + "_" + number, notes);
         } catch (const Failure& caught) {
             failure = caught;
         } catch (const std::exception& caught) {
@@ -173,25 +300,95 @@ private:
         } catch (...) {
             failure = Failure{exit_bad_usage, "an unknown failure"};
         }
-        failure->message = "line " + number + ": " + failure->message;
-        const std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (failure) {
+            failure->message = "line " + number + ": " + failure->message;
+            fail_at(index, std::move(*failure), std::move(notes));
+            return false;
+        }
+        Slot& slot = slots_[index % window_];
+        slot.ready = true;
+        slot.output = std::move(output);
+        slot.notes = std::move(notes);
+        append_ready(lock);
+        return true;
+    }
+
+    // Under the lock: the first failure found is kept, and threads past it
+    // stop.
+    void fail_at(std::size_t index, Failure failure, std::string notes) {
         if (!result_.failed_line || index < *result_.failed_line) {
             result_.failed_line = index;
             result_.failure = std::move(failure);
+            result_.failed_notes = std::move(notes);
             first_failed_.store(index);
+            room_.notify_all();
         }
-        return false;
+    }
+
+    // Under `lock`: the lines that are next in order go to the spool. One
+    // thread at a time appends, outside the lock, so that the others go on
+    // making lines meanwhile; it takes what became ready while it wrote too.
+    void append_ready(std::unique_lock<std::mutex>& lock) {
+        if (appending_) return;
+        appending_ = true;
+        std::vector<Slot> taken;
+        for (;;) {
+            const std::size_t first = appended_;
+            while (appended_ < lines_.size() && appended_ < first_failed_.load()) {
+                Slot& slot = slots_[appended_ % window_];
+                if (!slot.ready) break;
+                taken.push_back(std::move(slot));
+                slot = Slot{};
+                ++appended_;
+            }
+            if (taken.empty()) break;
+            room_.notify_all();
+            lock.unlock();
+            std::vector<std::size_t> offsets;
+            std::string notes;
+            std::optional<std::size_t> stopped;  // the line whose output found no room
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                const std::size_t line = first + i;
+                const bool separated = !separated_ || line == 0 || spool_.append("\n");
+                offsets.push_back(spool_.size());
+                if (!separated || !spool_.append(taken[i].output)) {
+                    stopped = line;
+                    break;
+                }
+                notes += taken[i].notes;
+            }
+            taken.clear();
+            lock.lock();
+            result_.offsets.insert(result_.offsets.end(), offsets.begin(), offsets.end());
+            result_.notes += notes;
+            if (stopped) {
+                // No room for the output: the batch stops as at a failing line.
+                spool_failed_ = true;
+                fail_at(*stopped, Failure{exit_bad_usage, ""}, {});
+                break;
+            }
+        }
+        appending_ = false;
     }
 
     const BatchRequest& request_;
     const std::vector<std::string_view>& lines_;
     const int jobs_;
+    Spool& spool_;
+    const bool separated_;
+    const std::size_t window_;
+    std::vector<Slot> slots_;  // line i's output waits in slot i % window_ until appended
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> first_failed_;  // index of the first line known to fail; the count for none
     std::mutex mutex_;
     std::condition_variable finished_;
+    std::condition_variable room_;
     int running_ = 0;
+    std::size_t appended_ = 0;  // lines taken for the spool
+    bool appending_ = false;    // a thread is appending to the spool
+    bool spool_failed_ = false;
     Outputs result_;
 };
 
@@ -282,42 +479,39 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
     const int jobs = static_cast<int>(
         std::min<std::size_t>(lines.size(), static_cast<std::size_t>(request.jobs > 0 ? request.jobs : online_cpus())));
     Progress progress(streams, lines.size());
-    BatchRun batch(request, lines, jobs);
+    Spool spool;
+    BatchRun batch(request, lines, jobs, spool);
     Outputs made = batch.run(progress);
     progress.clear();
+    if (batch.spool_failed() || (!made.failure && !spool.finish())) throw Spool::failure("", spool.error());
     if (made.failure) {
-        write_standard_error(streams, made.notes[*made.failed_line]);
+        write_standard_error(streams, made.failed_notes);
         throw *made.failure;
     }
-    std::string notes;
-    for (const std::string& line_notes : made.notes) notes += line_notes;
-    write_standard_error(streams, notes);
+    write_standard_error(streams, made.notes);
 
     if (to_files) {
-        for (std::size_t i = 0; i < made.outputs.size(); ++i) {
+        made.offsets.push_back(spool.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string path = file_for_line(*request.output, i + 1);
-            const std::string error = write_file_whole(path, made.outputs[i]);
+            const std::string error =
+                write_file_whole(path, spool.read(made.offsets[i], made.offsets[i + 1] - made.offsets[i]));
             progress.update("writing", i + 1);
             if (!error.empty()) {
                 progress.clear();
                 throw Failure{exit_bad_usage, "cannot write '" + path + "': " + error + " (" + std::to_string(i) +
-                                                  " of " + std::to_string(made.outputs.size()) + " files written)"};
+                                                  " of " + std::to_string(lines.size()) + " files written)"};
             }
         }
         progress.clear();
         return exit_ok;
     }
-    // One empty line between the symbols' outputs.
-    std::size_t size = 0;
-    for (const std::string& output : made.outputs) size += output.size() + 1;
-    std::string whole;
-    whole.reserve(size);
-    for (std::string& output : made.outputs) {
-        if (!whole.empty()) whole += '\n';
-        whole += output;
-        std::string().swap(output);
-    }
-    request.write(whole);
+    // Standard output takes the output a block at a time; a file is written
+    // whole, so that it holds its old content or all of the new.
+    if (!request.output || *request.output == "-")
+        spool.use_in_blocks([&](std::string_view block) { request.write(block); });
+    else
+        spool.use_whole(request.write);
     return exit_ok;
 }
 

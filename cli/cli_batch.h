@@ -18,8 +18,9 @@
 
 namespace gridlet::cli {
 
-// A batch holds at most this many lines and bytes; its outputs are kept in
-// memory until the last line is done, so that a failure writes nothing.
+// A batch holds at most this many lines and bytes. Its outputs are kept in
+// an unnamed temporary file (in TMPDIR) until the last line is done, so that
+// a failure writes nothing and memory holds only the lines in progress.
 inline constexpr std::size_t max_batch_lines = 1'000'000;
 inline constexpr std::size_t max_batch_bytes = std::size_t{256} << 20;
 
@@ -40,8 +41,9 @@ struct BatchRequest {
     // Called on several threads at once.
     std::function<std::string(std::string_view text, std::size_t line, std::string_view name, std::string& notes)>
         output_of;
-    // Writes the whole output of a text layout where a single text's output
-    // would go; throws Failure.
+    // Writes the output of a text layout where a single text's output would
+    // go: to standard output in pieces, one after another; to a file whole,
+    // in one call. Throws Failure.
     std::function<void(std::string_view output)> write;
 };
 

@@ -2,9 +2,9 @@
 // (renamed NAME_N), in every layout of the table and under the usual
 // options; the image layouts write a file a line that both decoders read
 // back as the line; the lines are split as documented; a failing line stops
-// the batch with its number and writes nothing; the thread count and the
-// source (file or standard input) change nothing; the progress bar shows on
-// a terminal only.
+// the batch with its number and writes nothing, as does a temporary file
+// that cannot hold the output; the thread count and the source (file or
+// standard input) change nothing; the progress bar shows on a terminal only.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -244,6 +244,11 @@ TEST(CliBatch, AFailingLineStopsTheBatchWithItsNumberAndNothingIsWritten) {
     // the slower failure of a later line after it.
     many[149] = "";
     many[179] = std::string(5000, 'A');
+    // Past the thousands of lines whose outputs wait in memory at a time:
+    // the earlier ones were already set aside when the failure came.
+    std::vector<std::string> more(4500, "fits");
+    more[4399] = std::string(5000, 'A');
+    more[4449] = "";
     struct Case {
         std::vector<std::string> lines;
         std::vector<std::string> args;
@@ -256,6 +261,7 @@ TEST(CliBatch, AFailingLineStopsTheBatchWithItsNumberAndNothingIsWritten) {
         {{"ok", "ok", "ok", "", "ok"}, {}, 2, "gridlet-cli: line 4: the line is empty"},
         {{"short", std::string(40, 'x')}, {"-v", "1"}, 1, "gridlet-cli: line 2: the input does not fit"},
         {many, {}, 2, "gridlet-cli: line 150: the line is empty"},
+        {more, {}, 1, "gridlet-cli: line 4400: the input does not fit"},
     };
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
@@ -290,7 +296,9 @@ TEST(CliBatch, ThreadsAndSourceChangeNothing) {
     // bytes, so that versions, modes and masks vary from line to line.
     std::mt19937 random(20261222);
     const std::vector<std::string> alphabet = {"A", "7", " ", "q", "%", "/", "\xc3\xa9", "\xe2\x82\xac", "Z", "0"};
-    std::vector<std::string> lines(700);
+    // More lines than wait in memory at a time, so that outputs set aside
+    // early and late meet in the one output.
+    std::vector<std::string> lines(5000);
     for (std::string& line : lines) {
         const int length = 1 + static_cast<int>(random() % 300);
         for (int i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
@@ -299,7 +307,7 @@ TEST(CliBatch, ThreadsAndSourceChangeNothing) {
     write_file(dir + "/batch.txt", batch_file(lines));
     const CliRun one = run_cli({"--batch", dir + "/batch.txt", "-t", "c-rows", "-j", "1"});
     ASSERT_EQ(one.exit_code, 0) << describe(one);
-    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '['), 700);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '['), 5000);
     const std::vector<std::vector<std::string>> others = {
         {"--batch", dir + "/batch.txt", "-t", "c-rows", "-j", "8"},
         {"--batch", dir + "/batch.txt", "-t", "c-rows", "--jobs", "3"},
@@ -316,9 +324,48 @@ TEST(CliBatch, ThreadsAndSourceChangeNothing) {
     EXPECT_EQ(to_file.out, "");
     EXPECT_TRUE(read_file(dir + "/all.h") == one.out) << "-o holds another output than standard output";
     // Spot checks against the texts alone: the first, a middle and the last line.
-    for (std::size_t i : {std::size_t{0}, std::size_t{350}, std::size_t{699}}) {
+    for (std::size_t i : {std::size_t{0}, std::size_t{2500}, std::size_t{4999}}) {
         const CliRun single = run_cli({"-t", "c-rows", "--name", "qr_" + std::to_string(i + 1), "--", lines[i]});
         EXPECT_NE(one.out.find(single.out), std::string::npos) << "line " << i + 1;
+    }
+}
+
+// The outputs wait in a temporary file until the last line is done: where
+// none can be made, or it fills (a file size limit), the batch fails with a
+// line that says so, and writes nothing.
+TEST(CliBatch, ATemporaryFileThatFailsStopsTheBatchAndNothingIsWritten) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/batch.txt", batch_file(std::vector<std::string>(300, "https://example.com/a/long/path?id=1")));
+    write_file(dir + "/old.h", "old");
+    const std::string cli = gridlet::test::cli_path();
+    const std::string batch = "--batch " + dir + "/batch.txt -t c-rows";
+    const struct {
+        int line;
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {__LINE__, "TMPDIR=" + dir + "/missing " + cli + " " + batch,
+         "gridlet-cli: cannot keep the batch's output in a temporary file in '" + dir +
+             "/missing': No such file or directory; set TMPDIR to a folder with room\n"},
+        {__LINE__, "TMPDIR=" + dir + "/missing " + cli + " " + batch + " -o " + dir + "/old.h",
+         "gridlet-cli: cannot keep the batch's output in a temporary file in '" + dir +
+             "/missing': No such file or directory; set TMPDIR to a folder with room\n"},
+        // 300 outputs of about 1.4 KB each pass a limit of 100 KB; with
+        // SIGXFSZ ignored, the write fails instead of ending the process.
+        {__LINE__, "trap '' XFSZ; ulimit -f 100; exec " + cli + " " + batch + " -o " + dir + "/old.h",
+         "gridlet-cli: cannot keep the batch's output in a temporary file: File too large; set TMPDIR to a folder "
+         "with room\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const CliRun run = gridlet::test::run_program("/bin/sh", {"-c", c.command});
+        EXPECT_EQ(run.exit_code, 2) << describe(run);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+        std::vector<std::string> files = list_dir(dir);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"batch.txt", "old.h"}));
+        EXPECT_EQ(read_file(dir + "/old.h"), "old");
     }
 }
 
