@@ -1,0 +1,69 @@
+// gridlet-cli's command line: what the options ask for, the --help text
+// that lists them, and the parser that turns the words into Options or a
+// usage error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colours.h"
+#include "output_layouts.h"
+#include "storage.h"
+#include "symbol.h"
+
+namespace gridlet::cli {
+
+inline constexpr const char* program = "gridlet-cli";
+// With --frame: the quiet zone aimed for unless -m says otherwise, and the
+// least that a frame may leave the symbol.
+inline constexpr int frame_default_margin = 4;
+inline constexpr int frame_least_margin = 2;
+
+// A whole frame asked for with --frame, in pixels.
+struct Frame {
+    int width = 0;
+    int height = 0;
+};
+
+// What one run is asked for, as the command line says it.
+struct Options {
+    std::optional<std::string> text;       // the STRING argument
+    std::optional<std::string> read_from;  // -r
+    int level = level_m;
+    int version = 0;
+    const OutputLayout* layout = &output_layouts().front();
+    std::optional<std::string> output;
+    int scale = -1;   // -1: the layout's default
+    int margin = -1;
+    bool invert = false;
+    std::string name = "qr";
+    bool no_eci = false;
+    bool raw = false;
+    bool smallest = false;
+    bool check = false;
+    std::optional<Rgb> fg, bg;
+    bool swap_bytes = false;
+    Storage storage;
+    bool definition = false, declaration = false;
+    std::optional<std::string> batch;  // --batch FILE
+    bool crlf = false;
+    int jobs = 0;  // 0: one per online CPU
+    bool verbose = false;
+    std::optional<Frame> frame;
+    bool help = false;
+    bool show_version = false;
+};
+
+// The options of `args` (the words after the program's name); throws a usage
+// Failure for anything it cannot take.
+Options parse_options(const std::vector<std::string>& args);
+
+// --help: the options, with the layouts as their table gives them.
+std::string usage_text();
+
+// The lines of a text written with '\n' between them.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+}  // namespace gridlet::cli
