@@ -155,8 +155,8 @@ public:
         return bytes;
     }
 
-    // `use` is given all that was appended and finished as one piece, mapped from the file
-    // rather than copied into memory; throws Failure.
+    // `use` is given all that was appended and finished as one piece,
+    // mapped from the file rather than copied into memory; throws Failure.
     void use_whole(const std::function<void(std::string_view)>& use) const {
         if (size_ == 0) return use({});  // nothing to map
         void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
@@ -169,7 +169,8 @@ public:
         use(std::string_view(static_cast<const char*>(mapped), size_));
     }
 
-    // All that was appended, read in blocks and given to `sink` in turn.
+    // All that was appended and finished, read in blocks and given to `sink`
+    // in turn; throws Failure.
     void use_in_blocks(const std::function<void(std::string_view)>& sink) const {
         constexpr std::size_t block = std::size_t{1} << 20;
         for (std::size_t at = 0; at < size_; at += block) sink(read(at, std::min(block, size_ - at)));
