@@ -118,12 +118,14 @@ Prepared prepare(const Options& options, std::string_view bytes) {
     return {conversion.ok, std::move(conversion.input), conversion.error_offset};
 }
 
-// Whether the start `bytes` of the input makes a symbol, by the version
-// search alone.
-bool fits(const Options& options, std::string_view bytes) {
+// The width of the symbol that the start `bytes` of the input makes, by the
+// version search alone; -1 for none.
+int measured_width(const Options& options, std::string_view bytes) {
     const Prepared prepared = prepare(options, bytes);
-    return prepared.ok && measure_input(prepared.input, options.level, options.version) > 0;
+    return prepared.ok ? measure_input(prepared.input, options.level, options.version) : -1;
 }
+
+bool fits(const Options& options, std::string_view bytes) { return measured_width(options, bytes) > 0; }
 
 // The length of the longest start of the input that fits, by binary search
 // over the places where a character begins, which the search has seen fit
@@ -157,22 +159,35 @@ std::size_t longest_fitting_start(const Options& options, const Input& input) {
     return ends[low];
 }
 
+// Whether a symbol `width` modules across fits the --frame, if one is given,
+// at the size asked for (or 1 pixel a module) with the least quiet zone.
+bool fits_frame(const Options& options, int width) {
+    if (!options.frame) return true;
+    const int least = options.margin >= 0 ? options.margin : frame_least_margin;
+    return largest_frame_scale(width, least, options.frame->width, options.frame->height) >=
+           (options.scale > 0 ? options.scale : 1);
+}
+
 // What the user can change, one option at a time, so that all of the input
-// fits: the smallest segmentation, a larger version (the smallest that
-// holds it), a lower level (the highest that holds it); "" when none does.
+// fits (the --frame too): the smallest segmentation, a larger version (the
+// smallest that holds it), a lower level (the highest that holds it); ""
+// when none does.
 std::string what_would_fit(const Options& options, const Input& input) {
     if (input.too_long) return {};
+    const auto holds_all = [&](const Options& changed) {
+        const int width = measured_width(changed, input.bytes);
+        return width > 0 && fits_frame(changed, width) ? width : -1;
+    };
     std::vector<std::string> ways;
     if (!options.smallest) {
         Options smallest = options;
         smallest.smallest = true;
-        if (fits(smallest, input.bytes)) ways.push_back("with --smallest");
+        if (holds_all(smallest) > 0) ways.push_back("with --smallest");
     }
     if (options.version > 0) {
         Options any_version = options;
         any_version.version = 0;
-        const Prepared prepared = prepare(any_version, input.bytes);
-        const int width = prepared.ok ? measure_input(prepared.input, options.level, 0) : -1;
+        const int width = holds_all(any_version);
         if (width > 0) {
             const std::string version = std::to_string(version_of_width(width));
             ways.push_back("in version " + version + " (-v " + version + ")");
@@ -181,7 +196,7 @@ std::string what_would_fit(const Options& options, const Input& input) {
     for (int level = options.level - 1; level >= level_l; --level) {
         Options lower = options;
         lower.level = level;
-        if (fits(lower, input.bytes)) {
+        if (holds_all(lower) > 0) {
             ways.push_back(std::string("at level ") + level_name(level) + " (-l " + level_name(level) + ")");
             break;
         }

@@ -124,8 +124,6 @@ TEST(CliErrors, ErrorTable) {
     }
 }
 
-// The same failures with -o: a new file is not created, an existing one is
-// left as it was, and no temporary file stays behind.
 // Data that does not fit says which one option would make all of it fit,
 // and each of those does; nothing is said where none would.
 TEST(CliErrors, DoesNotFitSaysWhatWouldFit) {
@@ -147,6 +145,12 @@ TEST(CliErrors, DoesNotFitSaysWhatWouldFit) {
         {__LINE__, {letters}, "fit in any version; all of it fits at level L (-l L)", {{"-l", "L"}}},
         // 2,960 bytes fit no symbol at all.
         {__LINE__, {std::string(2960, 'a')}, "at most its first 2331 bytes fit in any version", {}},
+        // Within a frame: version 6 (41 modules) would not fit 40 x 40 with
+        // its quiet zone, version 5 (37) and level L would not hold it.
+        {__LINE__, {"-t", "c-pages", "--frame", "40x40", "-v", "1", std::string(100, 'a')},
+         "at most its first 14 bytes fit in version 1", {}},
+        {__LINE__, {"-t", "c-pages", "--frame", "64x64", "-v", "1", std::string(100, 'a')},
+         "fit in version 1; all of it fits in version 6 (-v 6)", {{"-v", "6"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
@@ -165,6 +169,8 @@ TEST(CliErrors, DoesNotFitSaysWhatWouldFit) {
     }
 }
 
+// The same failures as the error table with -o: a new file is not created,
+// an existing one is left as it was, and no temporary file stays behind.
 TEST(CliErrors, OutputFileIsNeverCreatedOrTouchedOnError) {
     const std::string dir = gridlet::test::make_temp_dir();
     const std::string existing = dir + "/existing.h";
