@@ -26,6 +26,9 @@ namespace {
 // few enough that the last chunks spread over the threads.
 constexpr std::size_t chunk_lines = 16;
 
+// The outputs made but not yet appended that the threads may go on past.
+constexpr std::size_t pending_bytes = std::size_t{16} << 20;
+
 // The progress bar shows on a terminal for a batch of this many lines, or
 // for any batch once it has run this long.
 constexpr std::size_t progress_lines = 5000;
@@ -100,67 +103,67 @@ int online_cpus() {
     return count > 0 ? static_cast<int>(std::min<long>(count, 1024)) : 1;
 }
 
-// An unnamed temporary file in TMPDIR (or /tmp) that the lines' outputs are
-// appended to in line order, so that memory holds only the lines not yet
-// appended, however large the batch's output. It has no name, or loses it
-// at once, so that it goes with the process whatever ends it.
+// Where the lines' outputs are appended in line order: memory while they
+// are small, an unnamed temporary file in TMPDIR (or /tmp) once they pass
+// spill_bytes, so that memory holds only the lines not yet appended however
+// large the batch's output. The file has no name, or loses it at once, so
+// that it goes with the process whatever ends it.
 class Spool {
 public:
-    Spool() {
-        const char* tmpdir = std::getenv("TMPDIR");
-        const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            std::string path = dir + "/.gridlet-batch-XXXXXX";
-            fd_ = ::mkostemp(path.data(), O_CLOEXEC);
-            if (fd_ >= 0) ::unlink(path.c_str());
-        }
-        if (fd_ < 0) throw failure(" in '" + dir + "'", std::strerror(errno));
+    Spool() = default;
+    ~Spool() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    ~Spool() { ::close(fd_); }
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
 
-    // False, with the reason in error(), when the file takes no more. The
-    // bytes are gathered into large writes; finish() writes the rest.
+    // False, with the reason kept for failure(), when the file cannot be
+    // made or takes no more. Bytes for the file are gathered into large
+    // writes; finish() writes the rest.
     bool append(std::string_view bytes) {
-        if (buffer_.size() + bytes.size() > buffer_bytes && !finish()) return false;
-        if (bytes.size() >= buffer_bytes) {
-            if (!write(bytes)) return false;
+        if (fd_ < 0 && held_.size() + bytes.size() <= spill_bytes) {
+            held_.append(bytes);
         } else {
-            buffer_.append(bytes);
+            if (fd_ < 0 && !spill()) return false;
+            if (held_.size() + bytes.size() > buffer_bytes && !finish()) return false;
+            if (bytes.size() >= buffer_bytes) {
+                if (!write(bytes)) return false;
+            } else {
+                held_.append(bytes);
+            }
         }
         size_ += bytes.size();
         return true;
     }
     bool finish() {
-        const bool written = write(buffer_);
-        buffer_.clear();
+        if (fd_ < 0) return true;
+        const bool written = write(held_);
+        held_.clear();
         return written;
     }
     std::size_t size() const { return size_; }
-    const std::string& error() const { return error_; }  // of the append that failed
 
     // Bytes [offset, offset + length) of what was appended and finished;
     // throws Failure.
     std::string read(std::size_t offset, std::size_t length) const {
+        if (fd_ < 0) return held_.substr(offset, length);
         std::string bytes(length, '\0');
         std::size_t done = 0;
         while (done < length) {
             const ssize_t got = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) throw failure("", std::strerror(got < 0 ? errno : EIO));
+            if (got <= 0) throw failure_for(std::strerror(got < 0 ? errno : EIO));
             done += static_cast<std::size_t>(got);
         }
         return bytes;
     }
 
-    // `use` is given all that was appended and finished as one piece,
-    // mapped from the file rather than copied into memory; throws Failure.
+    // `use` is given all that was appended and finished as one piece (from
+    // the file, mapped rather than copied into memory); throws Failure.
     void use_whole(const std::function<void(std::string_view)>& use) const {
-        if (size_ == 0) return use({});  // nothing to map
+        if (fd_ < 0 || size_ == 0) return use(held_);
         void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (mapped == MAP_FAILED) throw failure("", std::strerror(errno));
+        if (mapped == MAP_FAILED) throw failure_for(std::strerror(errno));
         struct Unmap {
             void* at;
             std::size_t size;
@@ -169,20 +172,42 @@ public:
         use(std::string_view(static_cast<const char*>(mapped), size_));
     }
 
-    // All that was appended and finished, read in blocks and given to `sink`
-    // in turn; throws Failure.
+    // All that was appended and finished, given to `sink` a block at a
+    // time; throws Failure.
     void use_in_blocks(const std::function<void(std::string_view)>& sink) const {
-        constexpr std::size_t block = std::size_t{1} << 20;
-        for (std::size_t at = 0; at < size_; at += block) sink(read(at, std::min(block, size_ - at)));
+        if (fd_ < 0) {
+            if (!held_.empty()) sink(held_);
+            return;
+        }
+        for (std::size_t at = 0; at < size_; at += buffer_bytes) sink(read(at, std::min(buffer_bytes, size_ - at)));
     }
 
-    static Failure failure(const std::string& where, const std::string& reason) {
-        return Failure{exit_bad_usage, "cannot keep the batch's output in a temporary file" + where + ": " + reason +
-                                           "; set TMPDIR to a folder with room"};
-    }
+    // Why the last append failed, as the run's failure.
+    Failure failure() const { return failure_for(error_); }
 
 private:
+    static constexpr std::size_t spill_bytes = std::size_t{16} << 20;
     static constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
+
+    // The file is made and takes what memory held.
+    bool spill() {
+        const char* tmpdir = std::getenv("TMPDIR");
+        const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            std::string path = dir + "/.gridlet-batch-XXXXXX";
+            fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+            if (fd_ >= 0) ::unlink(path.c_str());
+        }
+        if (fd_ < 0) {
+            error_ = std::strerror(errno);
+            where_ = " in '" + dir + "'";
+            return false;
+        }
+        const bool written = write(held_);
+        std::string().swap(held_);
+        return written;
+    }
 
     bool write(std::string_view bytes) {
         const std::string problem = write_all(fd_, bytes);
@@ -190,10 +215,18 @@ private:
         return problem.empty();
     }
 
-    int fd_ = -1;
+    Failure failure_for(const std::string& reason) const {
+        const bool too_large = reason == std::strerror(EFBIG);
+        return Failure{exit_bad_usage, "cannot keep the batch's output in a temporary file" + where_ + ": " + reason +
+                                           (too_large ? "; the output is larger than the file size limit (ulimit -f)"
+                                                      : "; set TMPDIR to a writable folder with room")};
+    }
+
+    int fd_ = -1;           // the file, once memory held spill_bytes
     std::size_t size_ = 0;  // appended, written or not
-    std::string buffer_;
+    std::string held_;      // all that was appended, until the file is made; then what is not yet written to it
     std::string error_;
+    std::string where_;  // " in 'FOLDER'" when the file could not be made
 };
 
 // The lines' outputs, made on `jobs` threads and appended to `spool` in line
@@ -201,8 +234,8 @@ private:
 // the first line that fails, if one does. Every line before the first
 // failing one is made, so that which failure is reported does not depend
 // on the threads. A thread waits before it runs more than `window` lines
-// ahead of the first line not yet appended, so that the lines made but not
-// appended stay few.
+// ahead of the first line not yet appended, and while the outputs made but
+// not appended hold more than pending_bytes, so that they stay few.
 struct Outputs {
     std::vector<std::size_t> offsets;  // where each appended line's output begins in the spool
     std::string notes;                 // what the lines say on standard error, in line order
@@ -271,6 +304,7 @@ private:
             }
             bool failed = false;
             for (std::size_t index = begin; index < end && index <= first_failed_.load(); ++index) {
+                wait_for_memory(index);
                 if (!make(index)) {
                     failed = true;
                     break;
@@ -281,6 +315,17 @@ private:
         }
         const std::lock_guard<std::mutex> lock(mutex_);
         if (--running_ == 0) finished_.notify_all();
+    }
+
+    // While the outputs made but not yet appended hold more than
+    // pending_bytes, only the line that is next in order is made: large
+    // outputs stay few in memory, however many threads make them.
+    void wait_for_memory(std::size_t index) {
+        if (pending_bytes_.load() <= pending_bytes || index == appended_.load()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] {
+            return pending_bytes_.load() <= pending_bytes || index == appended_.load() || index > first_failed_.load();
+        });
     }
 
     // Line `index`'s output into its slot, and every line that is then next
@@ -309,6 +354,7 @@ private:
         }
         Slot& slot = slots_[index % window_];
         slot.ready = true;
+        pending_bytes_ += output.size();
         slot.output = std::move(output);
         slot.notes = std::move(notes);
         append_ready(lock);
@@ -348,6 +394,8 @@ private:
             lock.unlock();
             std::vector<std::size_t> offsets;
             std::string notes;
+            std::size_t taken_bytes = 0;
+            for (const Slot& slot : taken) taken_bytes += slot.output.size();
             std::optional<std::size_t> stopped;  // the line whose output found no room
             for (std::size_t i = 0; i < taken.size(); ++i) {
                 const std::size_t line = first + i;
@@ -361,6 +409,8 @@ private:
             }
             taken.clear();
             lock.lock();
+            pending_bytes_ -= taken_bytes;
+            room_.notify_all();
             result_.offsets.insert(result_.offsets.end(), offsets.begin(), offsets.end());
             result_.notes += notes;
             if (stopped) {
@@ -387,7 +437,8 @@ private:
     std::condition_variable finished_;
     std::condition_variable room_;
     int running_ = 0;
-    std::size_t appended_ = 0;  // lines taken for the spool
+    std::atomic<std::size_t> appended_{0};       // lines taken for the spool
+    std::atomic<std::size_t> pending_bytes_{0};  // of the outputs made, not yet in the spool
     bool appending_ = false;    // a thread is appending to the spool
     bool spool_failed_ = false;
     Outputs result_;
@@ -484,7 +535,7 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
     BatchRun batch(request, lines, jobs, spool);
     Outputs made = batch.run(progress);
     progress.clear();
-    if (batch.spool_failed() || (!made.failure && !spool.finish())) throw Spool::failure("", spool.error());
+    if (batch.spool_failed() || (!made.failure && !spool.finish())) throw spool.failure();
     if (made.failure) {
         write_standard_error(streams, made.failed_notes);
         throw *made.failure;

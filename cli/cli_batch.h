@@ -18,9 +18,10 @@
 
 namespace gridlet::cli {
 
-// A batch holds at most this many lines and bytes. Its outputs are kept in
-// an unnamed temporary file (in TMPDIR) until the last line is done, so that
-// a failure writes nothing and memory holds only the lines in progress.
+// A batch holds at most this many lines and bytes. Its outputs wait until
+// the last line is done, so that a failure writes nothing: in memory up to
+// 16 MiB, beyond in an unnamed temporary file (in TMPDIR), so that memory
+// holds only the lines in progress.
 inline constexpr std::size_t max_batch_lines = 1'000'000;
 inline constexpr std::size_t max_batch_bytes = std::size_t{256} << 20;
 

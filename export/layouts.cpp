@@ -16,21 +16,26 @@ namespace gridlet {
 namespace {
 
 // The end of a C layout behind its comment's own lines: the storage lines
-// and the comment's close, the PROGMEM preamble, the macros, and the array
-// in its storage form (only declared, for a declaration). `plain_line` is
-// the array's opening in the default form when it is not "static const".
+// and the comment's close, the include guard, the PROGMEM preamble, the
+// macros, and the array in its storage form (only declared, for a
+// declaration). `plain_line` is the array's opening in the default form
+// when it is not "static const": the standard X BitMap, which keeps its
+// form without a guard.
 std::string c_array_part(const LayoutOptions& options, std::string_view library_note, const std::string& macros,
                          const std::string& array, const std::vector<std::uint8_t>& bytes,
                          std::string_view plain_line = {}) {
     const Storage& storage = options.storage;
+    const bool plain = storage.is_default() && !plain_line.empty();
     std::string out = storage_comment(storage, "pgm_read_byte", library_note) + " */\n";
+    if (!plain) out += include_guard_open(storage, ascii_upper(options.name));
     out += progmem_preamble(storage);
     out += macros;
     if (storage.linkage == Linkage::declaration)
-        return out + c_linkage_begin() + array_opening(storage, "unsigned char", array, bytes.size()) + c_linkage_end();
-    out += storage.is_default() && !plain_line.empty() ? std::string(plain_line)
-                                                      : array_opening(storage, "unsigned char", array, bytes.size());
+        return out + c_linkage_begin() + array_opening(storage, "unsigned char", array, bytes.size()) +
+               c_linkage_end() + include_guard_close(storage);
+    out += plain ? std::string(plain_line) : array_opening(storage, "unsigned char", array, bytes.size());
     append_hex_values(out, bytes);
+    if (!plain) out += include_guard_close(storage);
     return out;
 }
 

@@ -80,13 +80,14 @@ std::string rgb565_text(const Raster& raster, const Symbol& symbol, const Layout
                "_HEIGHT); TFT_eSPI pushImage\n * after setSwapBytes(true)\n";
     out += storage_comment(options.storage, "pgm_read_word", "Adafruit GFX's drawRGBBitmap makes that call itself");
     out += " */\n";
+    out += include_guard_open(options.storage, macro);
     out += "#include <stdint.h>\n";
     out += progmem_preamble(options.storage);
     out += "#define " + macro + "_WIDTH " + std::to_string(raster.width) + "\n";
     out += "#define " + macro + "_HEIGHT " + std::to_string(raster.height) + "\n";
     if (options.storage.linkage == Linkage::declaration) {
         out += c_linkage_begin() + array_opening(options.storage, "uint16_t", id, count) + c_linkage_end();
-        return out;
+        return out + include_guard_close(options.storage);
     }
     out += array_opening(options.storage, "uint16_t", id, count);
     std::vector<std::uint16_t> words(count);
@@ -95,7 +96,7 @@ std::string rgb565_text(const Raster& raster, const Symbol& symbol, const Layout
         words[i] = options.swap_bytes ? swapped(value) : value;
     }
     append_words(out, words);
-    return out;
+    return out + include_guard_close(options.storage);
 }
 
 std::optional<Raster> read_rgb565(std::string_view text) {

@@ -47,6 +47,16 @@ std::string array_opening(const Storage& storage, std::string_view type, std::st
     return {};
 }
 
+std::string include_guard_open(const Storage& storage, std::string_view macro) {
+    if (storage.linkage == Linkage::definition) return {};
+    const std::string guard = "GRIDLET_" + std::string(macro) + "_H";
+    return "#ifndef " + guard + "\n#define " + guard + "\n";
+}
+
+std::string include_guard_close(const Storage& storage) {
+    return storage.linkage == Linkage::definition ? std::string() : std::string("#endif\n");
+}
+
 std::string c_linkage_begin() { return "#ifdef __cplusplus\nextern \"C\" {\n#endif\n"; }
 
 std::string c_linkage_end() { return "#ifdef __cplusplus\n}\n#endif\n"; }

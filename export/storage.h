@@ -40,6 +40,13 @@ std::string storage_comment(const Storage& storage, std::string_view reader, std
 std::string array_opening(const Storage& storage, std::string_view type, std::string_view name,
                           std::size_t count, std::string_view qualifiers = {});
 
+// The include guard of a header form, named from the array's macro prefix
+// `macro` ("#ifndef GRIDLET_QR_H\n#define GRIDLET_QR_H\n" for QR), so that a
+// header included twice in one file (through another header) still builds;
+// and its "#endif\n". Both are empty for the definition, a .c file's own.
+std::string include_guard_open(const Storage& storage, std::string_view macro);
+std::string include_guard_close(const Storage& storage);
+
 // The guard that gives a declaration C linkage when a C++ file includes it.
 std::string c_linkage_begin();
 std::string c_linkage_end();

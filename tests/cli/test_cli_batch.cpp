@@ -330,38 +330,47 @@ TEST(CliBatch, ThreadsAndSourceChangeNothing) {
     }
 }
 
-// The outputs wait in a temporary file until the last line is done: where
-// none can be made, or it fills (a file size limit), the batch fails with a
-// line that says so, and writes nothing.
+// Outputs past 16 MiB wait in a temporary file until the last line is done:
+// where none can be made, or it fills (a file size limit), the batch fails
+// with a line that says so, and writes nothing. A smaller batch needs no
+// file, and is written whatever TMPDIR or the limit say.
 TEST(CliBatch, ATemporaryFileThatFailsStopsTheBatchAndNothingIsWritten) {
     const std::string dir = make_temp_dir();
-    write_file(dir + "/batch.txt", batch_file(std::vector<std::string>(300, "https://example.com/a/long/path?id=1")));
+    write_file(dir + "/batch.txt", batch_file(std::vector<std::string>(200, "https://example.com/a/long/path?id=1")));
     write_file(dir + "/old.h", "old");
     const std::string cli = gridlet::test::cli_path();
-    const std::string batch = "--batch " + dir + "/batch.txt -t c-rows";
+    const std::string large = "--batch " + dir + "/batch.txt -t rgb565 -s 4";  // 37 MB
+    const std::string small = "--batch " + dir + "/batch.txt -t c-rows";       // 228 kB
+    const CliRun whole = gridlet::test::run_program("/bin/sh", {"-c", cli + " " + small + " | wc -c"});
+    ASSERT_EQ(whole.exit_code, 0) << describe(whole);
+    const std::string missing = "TMPDIR=" + dir + "/missing ";
+    const std::string no_folder = "gridlet-cli: cannot keep the batch's output in a temporary file in '" + dir +
+                                  "/missing': No such file or directory; set TMPDIR to a writable folder with room\n";
+    // dash counts `ulimit -f` in blocks of 512 bytes: 20000 is 10 MB, 100 is
+    // 51 kB. With SIGXFSZ ignored, a write past it fails instead of ending
+    // the process.
+    const std::string limited = "trap '' XFSZ; ulimit -f ";
     const struct {
         int line;
         std::string command;
+        int exit_code;
         std::string message;
     } cases[] = {
-        {__LINE__, "TMPDIR=" + dir + "/missing " + cli + " " + batch,
-         "gridlet-cli: cannot keep the batch's output in a temporary file in '" + dir +
-             "/missing': No such file or directory; set TMPDIR to a folder with room\n"},
-        {__LINE__, "TMPDIR=" + dir + "/missing " + cli + " " + batch + " -o " + dir + "/old.h",
-         "gridlet-cli: cannot keep the batch's output in a temporary file in '" + dir +
-             "/missing': No such file or directory; set TMPDIR to a folder with room\n"},
-        // 300 outputs of about 1.4 KB each pass a limit of 100 KB; with
-        // SIGXFSZ ignored, the write fails instead of ending the process.
-        {__LINE__, "trap '' XFSZ; ulimit -f 100; exec " + cli + " " + batch + " -o " + dir + "/old.h",
-         "gridlet-cli: cannot keep the batch's output in a temporary file: File too large; set TMPDIR to a folder "
-         "with room\n"},
+        {__LINE__, missing + cli + " " + large, 2, no_folder},
+        {__LINE__, missing + cli + " " + large + " -o " + dir + "/old.h", 2, no_folder},
+        {__LINE__, limited + "20000; exec " + cli + " " + large + " -o " + dir + "/old.h", 2,
+         "gridlet-cli: cannot keep the batch's output in a temporary file: File too large; the output is larger "
+         "than the file size limit (ulimit -f)\n"},
+        // Regression: every batch needed a temporary file, so these failed.
+        {__LINE__, missing + cli + " " + small + " | wc -c", 0, ""},
+        {__LINE__, limited + "100; " + cli + " " + small + " | wc -c", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
         const CliRun run = gridlet::test::run_program("/bin/sh", {"-c", c.command});
-        EXPECT_EQ(run.exit_code, 2) << describe(run);
+        EXPECT_EQ(run.exit_code, c.exit_code) << describe(run);
         EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.out, c.exit_code == 0 ? whole.out : "");
         std::vector<std::string> files = list_dir(dir);
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{"batch.txt", "old.h"}));

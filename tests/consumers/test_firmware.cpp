@@ -325,7 +325,7 @@ TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
 }
 
 // Every C layout in every storage form builds for a Cortex-M with warnings
-// as errors.
+// as errors, a header also when a file includes it twice.
 TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
     const std::string arm_gcc = tool({"arm-none-eabi-gcc"});
     const std::string dir = gridlet::test::make_temp_dir();
@@ -346,11 +346,16 @@ TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
             if (own_file) {
                 gridlet::test::write_file(dir + "/unit.c", run.out);
             } else {
+                // Regression: a header included twice in one file (once
+                // through another header) defined its array twice. The
+                // standard X BitMap keeps its form, which has no guard.
+                const bool standard_xbm = std::string(layout.type) == "xbm" && form.empty();
+                const std::string include = "#include \"data.h\"\n";
+                const std::string array = std::string(layout.type).rfind("lvgl", 0) == 0 ? "&qr" : layout.array;
                 gridlet::test::write_file(dir + "/data.h", run.out);
-                gridlet::test::write_file(dir + "/unit.c", std::string("#include \"data.h\"\nconst void *array(void);\n"
-                                                                       "const void *array(void) { return ") +
-                                                               (std::string(layout.type).rfind("lvgl", 0) == 0 ? "&qr" : layout.array) +
-                                                               "; }\n");
+                gridlet::test::write_file(dir + "/unit.c", (standard_xbm ? include : include + include) +
+                                                               "const void *array(void);\n"
+                                                               "const void *array(void) { return " + array + "; }\n");
             }
             const CliRun compile = run_program(arm_gcc, {"-mcpu=cortex-m4", "-mthumb", "-std=c99", "-Wall", "-Wextra",
                                                                  "-pedantic", "-Werror", "-I" + dir, "-c", "-o",

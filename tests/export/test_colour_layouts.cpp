@@ -157,12 +157,15 @@ TEST(Rgb565Picture, ValuesPerPixelAndSwappedBytes) {
     LayoutOptions options = named("tile");
     options.colours.ink = {0x12, 0x34, 0x56};  // 0x11aa
     std::string text = gridlet::rgb565_text(raster, some_symbol(), options);
-    EXPECT_EQ(from(text, "#include"),
+    EXPECT_EQ(from(text, "#ifndef"),
+              "#ifndef GRIDLET_TILE_H\n"
+              "#define GRIDLET_TILE_H\n"
               "#include <stdint.h>\n"
               "#define TILE_WIDTH 3\n"
               "#define TILE_HEIGHT 2\n"
               "static const uint16_t tile[6] = {\n"
-              "   0x11aa, 0xffff, 0x11aa, 0xffff, 0xffff, 0x11aa};\n");
+              "   0x11aa, 0xffff, 0x11aa, 0xffff, 0xffff, 0x11aa};\n"
+              "#endif\n");
     EXPECT_NE(text.find("drawRGBBitmap(x, y, tile, TILE_WIDTH, TILE_HEIGHT)"), std::string::npos) << text;
     options.swap_bytes = true;
     text = gridlet::rgb565_text(raster, some_symbol(), options);

@@ -70,12 +70,12 @@ TEST(Layouts, BitOrdersOfRowsPagesAndXbm) {
     const gridlet::Symbol symbol = some_symbol();
     const gridlet::LayoutOptions options = named("qr");
     // Most significant bit leftmost, rows padded to two bytes.
-    EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, symbol, options)), "   0x80, 0x40, 0x7f, 0xc0};\n");
+    EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, symbol, options)), "   0x80, 0x40, 0x7f, 0xc0};\n#endif\n");
     // Least significant bit leftmost.
     EXPECT_EQ(data_lines(gridlet::xbm_text(raster, symbol, options)), "   0x01, 0x02, 0xfe, 0x03};\n");
     // One page, a byte per column, the top row in bit 0.
     EXPECT_EQ(data_lines(gridlet::c_pages_text(raster, symbol, options)),
-              "   0x01, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03};\n");
+              "   0x01, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03};\n#endif\n");
     // Rows not padded, most significant bit first, in decimal.
     EXPECT_EQ(gridlet::c_listing_text(raster, "qr"), "#define QR_WIDTH 10\nuchar qr[3]={128,95,240};\n");
 }
@@ -91,10 +91,13 @@ TEST(Layouts, CRowsTextInFull) {
               " * 10 x 2 pixels: 5 modules at 2 pixels, quiet zone 0; a 1 bit is a dark module\n"
               " * 2 bytes per row, 4 bytes: rows from the top, padded to whole bytes, most significant bit leftmost\n"
               " */\n"
+              "#ifndef GRIDLET_LOGO_H\n"
+              "#define GRIDLET_LOGO_H\n"
               "#define LOGO_WIDTH 10\n"
               "#define LOGO_HEIGHT 2\n"
               "static const unsigned char logo[4] = {\n"
-              "   0x80, 0x40, 0x7f, 0xc0};\n");
+              "   0x80, 0x40, 0x7f, 0xc0};\n"
+              "#endif\n");
 }
 
 TEST(Layouts, PagesPadTheLastPageWithZeroRowsAndXbmNamesItsMacros) {
@@ -104,7 +107,7 @@ TEST(Layouts, PagesPadTheLastPageWithZeroRowsAndXbmNamesItsMacros) {
     rows[0] = "#.";
     const std::string pages = gridlet::c_pages_text(draw(rows), some_symbol(), named("qr"));
     EXPECT_NE(pages.find("#define QR_PAGES 2\n"), std::string::npos);
-    EXPECT_EQ(data_lines(pages), "   0x01, 0x00, 0x01, 0x01};\n");
+    EXPECT_EQ(data_lines(pages), "   0x01, 0x00, 0x01, 0x01};\n#endif\n");
     const std::string xbm = gridlet::xbm_text(draw(rows), some_symbol(), named("door"));
     EXPECT_NE(xbm.find("\n#define door_width 2\n#define door_height 9\nstatic unsigned char door_bits[] = {\n"),
               std::string::npos);
@@ -114,7 +117,7 @@ TEST(Layouts, TwelveValuesALine) {
     const Raster raster = draw({std::string(8 * 13, '#')});
     EXPECT_EQ(data_lines(gridlet::c_rows_text(raster, some_symbol(), named("qr"))),
               "   0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,\n"
-              "   0xff};\n");
+              "   0xff};\n#endif\n");
 }
 
 TEST(Layouts, SvgIsOnePathOfRuns) {

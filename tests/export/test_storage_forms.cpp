@@ -39,10 +39,15 @@ TEST(StorageForms, EachFormDeclaresTheArrayAsCExpects) {
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {__LINE__, "c-rows", {}, {"\n */\n#define QR_WIDTH 10\n#define QR_HEIGHT 2\nstatic const unsigned char qr[4] = {\n"},
+        // A header has an include guard, a definition (a .c file's own) none;
+        // the standard X BitMap keeps its form.
+        {__LINE__, "c-rows", {},
+         {"\n */\n#ifndef GRIDLET_QR_H\n#define GRIDLET_QR_H\n#define QR_WIDTH 10\n#define QR_HEIGHT 2\n"
+          "static const unsigned char qr[4] = {\n",
+          "};\n#endif\n"},
          {"PROGMEM", "extern"}},
         {__LINE__, "xbm", {}, {"\n */\n#define qr_width 10\n#define qr_height 2\nstatic unsigned char qr_bits[] = {\n"},
-         {"const", "PROGMEM", "extern"}},
+         {"const", "PROGMEM", "extern", "#ifndef", "#endif"}},
         {__LINE__, "xbm", {Linkage::header, true},
          {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#endif\n#ifndef PROGMEM\n#define PROGMEM\n#endif\n"
           "#define qr_width 10\n",
@@ -50,13 +55,14 @@ TEST(StorageForms, EachFormDeclaresTheArrayAsCExpects) {
          {"extern"}},
         {__LINE__, "xbm", {Linkage::definition, false},
          {"extern const unsigned char qr_bits[4];\nconst unsigned char qr_bits[4] = {\n", "(--declaration)"},
-         {"static", "PROGMEM"}},
+         {"static", "PROGMEM", "GRIDLET_QR_H"}},
         {__LINE__, "c-rows", {Linkage::definition, true},
          {"extern const unsigned char qr[4] PROGMEM;\nconst unsigned char qr[4] PROGMEM = {\n   0x80, 0x40,"},
          {"static"}},
         {__LINE__, "c-pages", {Linkage::declaration, false},
-         {"#define QR_PAGES 1\n#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const unsigned char qr[10];\n"
-          "#ifdef __cplusplus\n}\n#endif\n",
+         {"#ifndef GRIDLET_QR_H\n#define GRIDLET_QR_H\n",
+          "#define QR_PAGES 1\n#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const unsigned char qr[10];\n"
+          "#ifdef __cplusplus\n}\n#endif\n#endif\n",
           "(--definition)"},
          {"static", "= {", "0x"}},
         {__LINE__, "xbm", {Linkage::declaration, true}, {"#define qr_height 2\n", "extern const unsigned char qr_bits[4] PROGMEM;\n"},
