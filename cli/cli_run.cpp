@@ -357,6 +357,9 @@ void check(const Options& options, const Symbol& symbol, const LayoutOptions& la
     request.pixels_per_module = layout.scale;
     request.payload = symbol.input.bytes;
     if (!options.raw) request.text = input.bytes;
+    // A library that is not there is the machine's fault, not the output's.
+    const std::string unavailable = check_cannot_run(request);
+    if (!unavailable.empty()) throw Failure{exit_bad_usage, "cannot check: " + unavailable};
     const std::string problem = check_output(request);
     if (!problem.empty())
         throw Failure{exit_check_failed,

@@ -97,9 +97,12 @@ bool well_formed(const Picture& picture) {
 
 }  // namespace
 
-std::string missing_check_library() {
-    for (const std::string* error : {&zbar_library().library.error, &rsvg_library().library.error})
-        if (!error->empty()) return *error;
+std::string missing_check_library(bool renders_svg) {
+    const std::string& zbar = zbar_library().library.error;
+    if (!zbar.empty()) return "--check reads with zbar, and " + zbar + " (Debian and Ubuntu: apt install libzbar0)";
+    if (!renders_svg) return {};
+    const std::string& rsvg = rsvg_library().library.error;
+    if (!rsvg.empty()) return "--check draws SVG with librsvg, and " + rsvg + " (Debian and Ubuntu: apt install librsvg2-2)";
     return {};
 }
 

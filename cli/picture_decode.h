@@ -11,9 +11,10 @@
 
 namespace gridlet::cli {
 
-// Empty when zbar and librsvg, which a check opens when it first needs
-// them, are there; else why not, in one sentence.
-std::string missing_check_library();
+// Empty when the libraries that a check opens when it first needs them are
+// there: zbar always, librsvg for a vector picture (`renders_svg`); else
+// why not and what to install, in one sentence.
+std::string missing_check_library(bool renders_svg);
 
 // 8-bit grey pixels, row-major, 0 black, 255 white.
 struct Picture {

@@ -162,8 +162,12 @@ std::string bytes_count(std::size_t count) { return std::to_string(count) + (cou
 
 }  // namespace
 
+std::string check_cannot_run(const CheckRequest& request) {
+    return missing_check_library(request.layout->appearance == Appearance::vector);
+}
+
 std::string check_output(const CheckRequest& request) {
-    const std::string missing = missing_check_library();
+    const std::string missing = check_cannot_run(request);
     if (!missing.empty()) return "nothing was checked: " + missing;
     const std::optional<Seen> view = seen(request);
     if (!view) return "the output could not be read back in its own layout";

@@ -20,6 +20,11 @@ struct CheckRequest {
     std::optional<std::string_view> text;  // the UTF-8 text that must read back, unless raw
 };
 
+// Empty when the libraries that checking this request's layout needs are
+// there; else why not and what to install. check_output says the same as
+// its problem, as "nothing was checked: ...".
+std::string check_cannot_run(const CheckRequest& request);
+
 // Empty when the output, seen as its layout's appearance says, reads back
 // as the payload with both decoders (and as the text with zxing-cpp, which
 // reports how it reads the bytes as characters); otherwise what went wrong,

@@ -169,6 +169,50 @@ TEST(CliErrors, DoesNotFitSaysWhatWouldFit) {
     }
 }
 
+// --check opens zbar, and librsvg for SVG, when it runs: one that is not
+// installed is the machine's fault, said with what to install and exit 2,
+// and a check that does not need it goes on. Regression: every check
+// needed both, and a missing one gave exit 3, "the output does not read
+// back".
+TEST(CliErrors, CheckWithoutItsLibrariesSaysWhatToInstall) {
+    const std::string dir = gridlet::test::make_temp_dir();
+    const struct {
+        int line;
+        const char* blocked;
+        std::string layout;
+        int exit_code;
+        std::string message;  // the start of standard error
+    } cases[] = {
+        {__LINE__, "libzbar", "png", 2, "gridlet-cli: cannot check: --check reads with zbar, and cannot load libzbar.so.0"},
+        {__LINE__, "libzbar", "c-rows", 2, "gridlet-cli: cannot check: --check reads with zbar"},
+        {__LINE__, "librsvg", "svg", 2,
+         "gridlet-cli: cannot check: --check draws SVG with librsvg, and cannot load librsvg-2.so.2"},
+        {__LINE__, "librsvg", "png", 0, ""},
+        {__LINE__, "librsvg", "c-rows", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const std::string file = dir + "/qr." + c.layout;
+        // The sanitizers' runtime wants to come first; the blocker goes before it.
+        const std::string command = std::string("GRIDLET_TEST_BLOCKED_LIBRARY=") + c.blocked +
+                                    " LD_PRELOAD=" GRIDLET_LIBRARY_BLOCKER
+                                    " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 exec " +
+                                    gridlet::test::cli_path() + " --check -t " + c.layout + " -o " + file +
+                                    " https://example.org";
+        const CliRun run = gridlet::test::run_program("/bin/sh", {"-c", command});
+        EXPECT_EQ(run.exit_code, c.exit_code) << describe(run);
+        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+        if (c.exit_code == 0) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_TRUE(is_one_line(run.err)) << run.err;
+            EXPECT_NE(run.err.find("apt install"), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(::access(file.c_str(), F_OK) == 0, c.exit_code == 0) << file;
+        ::unlink(file.c_str());
+    }
+}
+
 // The same failures as the error table with -o: a new file is not created,
 // an existing one is left as it was, and no temporary file stays behind.
 TEST(CliErrors, OutputFileIsNeverCreatedOrTouchedOnError) {
