@@ -519,6 +519,10 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
         const std::string problem = file_pattern_problem(*request.output);
         if (!problem.empty())
             throw usage_error("-o '" + *request.output + "' cannot name a file a line: " + problem);
+    } else if (request.output && request.output->find("%d") != std::string::npos) {
+        // A file a line was meant, which this layout does not write.
+        throw usage_error(std::string("-t ") + layout.name + " writes the whole batch into one output, so -o '" +
+                          *request.output + "' would be one file with '%d' in its name; give -o a plain file name");
     }
 
     const std::string bytes = read_batch(request, streams);

@@ -397,6 +397,10 @@ TEST(CliBatch, UsageAndInputProblemsAreRefusedBeforeAnythingIsWritten) {
         {{"--batch", file, "-t", "png", "-o", dir + "/%s-%d.png"}, "", "'%s' is no directive of it"},
         {{"--batch", file, "-t", "png", "-o", dir + "/%05d.png"}, "", "'%0' is no directive of it"},
         {{"--batch", file, "-t", "svg", "-o", dir + "/%d%"}, "", "a '%' ends it"},
+        // Regression: a text layout took the pattern as a file name, '%d' and all.
+        {{"--batch", file, "-t", "c-rows", "-o", dir + "/qr_%d.h"}, "",
+         "-t c-rows writes the whole batch into one output, so -o '" + dir +
+             "/qr_%d.h' would be one file with '%d' in its name; give -o a plain file name"},
         {{"--batch", file, "TEXT"}, "", "--batch reads its texts from its file"},
         {{"--batch", file, "-r", file}, "", "--batch reads its texts from its file"},
         {{"--crlf", "TEXT"}, "", "--crlf and --jobs go with --batch"},
