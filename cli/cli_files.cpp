@@ -20,12 +20,17 @@
 
 namespace gridlet::cli {
 
-ReadResult read_bounded(int fd, std::size_t limit) {
+namespace {
+
+// read_bounded, with the buffer first sized for `expected` bytes when the
+// size is known (a regular file), so that it need not grow.
+ReadResult read_bounded_expecting(int fd, std::size_t limit, std::size_t expected) {
     ReadResult result;
     // One byte past the limit tells "exactly limit" from "more". The buffer
-    // grows with what arrives, so a large limit costs only what is read.
+    // grows with what arrives, so a large limit costs only what is read, and
+    // the bytes are handed over in it, not copied.
     const std::size_t most = limit + 1;
-    std::vector<char> buffer(std::min<std::size_t>(most, 65536));
+    std::string buffer(std::min<std::size_t>(most, std::max<std::size_t>(expected + 1, 65536)), '\0');
     std::size_t filled = 0;
     while (filled < most) {
         if (filled == buffer.size()) buffer.resize(std::min(most, 2 * buffer.size()));
@@ -40,9 +45,14 @@ ReadResult read_bounded(int fd, std::size_t limit) {
     }
     result.ok = true;
     result.truncated = filled > limit;
-    result.bytes.assign(buffer.data(), filled > limit ? limit : filled);
+    buffer.resize(filled > limit ? limit : filled);
+    result.bytes = std::move(buffer);
     return result;
 }
+
+}  // namespace
+
+ReadResult read_bounded(int fd, std::size_t limit) { return read_bounded_expecting(fd, limit, 0); }
 
 ReadResult read_file_bounded(const std::string& path, std::size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,7 +61,10 @@ ReadResult read_file_bounded(const std::string& path, std::size_t limit) {
         result.error = std::strerror(errno);
         return result;
     }
-    ReadResult result = read_bounded(fd, limit);
+    struct stat info {};
+    const std::size_t expected =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    ReadResult result = read_bounded_expecting(fd, limit, expected);
     ::close(fd);
     return result;
 }
