@@ -43,7 +43,9 @@ std::string level_names() {
 std::string option_problem(int code, const char* short_options, std::string_view word,
                            const option* long_options) {
     if (code > 0 && code < 256 && std::strchr(short_options, code) == nullptr)
-        return std::string("unknown option '-") + static_cast<char>(code) + "'";
+        // A text such as "-5 degrees" looks like options to the parser.
+        return std::string("unknown option '-") + static_cast<char>(code) +
+               "'; put -- before a text that begins with '-'";
     if (word.substr(0, 2) != "--") return "unknown option '" + std::string(word) + "'";
     const std::string_view name = word.substr(2, word.find('=') - 2);
     if (code != 0) {
@@ -231,6 +233,7 @@ std::string usage_text() {
         "as C data for firmware (bitmaps, display pages, LVGL images, RGB565), as\n"
         "XBM, PNG or SVG, or as a preview for the terminal.\n"
         "Input is taken byte for byte: a newline at its end (as echo adds) is encoded.\n"
+        "A STRING that begins with '-' goes after -- (gridlet-cli -- '-5 degrees').\n"
         "\n"
         "  -r, --read-from FILE  read the input from FILE ('-' is standard input)\n"
         "  -l, --level L|M|Q|H   error correction level (default M)\n"

@@ -36,7 +36,9 @@ const std::string bad_path = "/nonexistent-dir-for-gridlet/in.txt";
 std::vector<ErrorCase> error_cases(const std::string& dir) {
     return {
         {__LINE__, {"--bogus", "A"}, "", 2, "unknown option '--bogus'; try 'gridlet-cli --help'"},
-        {__LINE__, {"-x", "A"}, "", 2, "unknown option '-x'"},
+        // Regression: a text that begins with '-' got no word on how to give it.
+        {__LINE__, {"-x", "A"}, "", 2, "unknown option '-x'; put -- before a text that begins with '-'; try"},
+        {__LINE__, {"-5 degrees"}, "", 2, "unknown option '-5'; put -- before a text that begins with '-'"},
         // Regression: a value given to a long option that takes none was
         // reported as "unknown option '-" (the option's code cut the name
         // short), or as an unknown '-h' for --help=x.
