@@ -233,9 +233,9 @@ private:
 // order (a text layout's with an empty line between them); the failure of
 // the first line that fails, if one does. Every line before the first
 // failing one is made, so that which failure is reported does not depend
-// on the threads. A thread waits before it runs more than `window` lines
-// ahead of the first line not yet appended, and while the outputs made but
-// not appended hold more than pending_bytes, so that they stay few.
+// on the threads. A thread waits while a line is more than `window` lines
+// past the first line not yet appended, or the outputs made but not
+// appended hold more than pending_bytes (room_for), so that they stay few.
 struct Outputs {
     std::vector<std::size_t> offsets;  // where each appended line's output begins in the spool
     std::string notes;                 // what the lines say on standard error, in line order
@@ -298,14 +298,9 @@ private:
             const std::size_t begin = next_.fetch_add(chunk_lines);
             if (begin >= lines_.size() || begin > first_failed_.load()) break;
             const std::size_t end = std::min(lines_.size(), begin + chunk_lines);
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                room_.wait(lock, [&] { return end <= appended_ + window_ || begin > first_failed_.load(); });
-            }
             bool failed = false;
-            for (std::size_t index = begin; index < end && index <= first_failed_.load(); ++index) {
-                wait_for_memory(index);
-                if (!make(index)) {
+            for (std::size_t index = begin; index < end; ++index) {
+                if (!wait_for_room(index) || !make(index)) {
                     failed = true;
                     break;
                 }
@@ -317,15 +312,22 @@ private:
         if (--running_ == 0) finished_.notify_all();
     }
 
-    // While the outputs made but not yet appended hold more than
-    // pending_bytes, only the line that is next in order is made: large
-    // outputs stay few in memory, however many threads make them.
-    void wait_for_memory(std::size_t index) {
-        if (pending_bytes_.load() <= pending_bytes || index == appended_.load()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] {
-            return pending_bytes_.load() <= pending_bytes || index == appended_.load() || index > first_failed_.load();
-        });
+    // Line `index` is made when its slot is free (it is fewer than window_
+    // lines past the first line not yet appended) and the outputs made but
+    // not yet appended hold at most pending_bytes, so that large outputs stay
+    // few in memory however many threads make them. The next line in order
+    // is always made, so the batch goes on. False, at once or after the
+    // wait, when a line before it failed.
+    bool room_for(std::size_t index) const {
+        const std::size_t next = appended_.load();
+        return index == next || (index < next + window_ && pending_bytes_.load() <= pending_bytes);
+    }
+    bool wait_for_room(std::size_t index) {
+        if (!room_for(index)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            room_.wait(lock, [&] { return room_for(index) || index > first_failed_.load(); });
+        }
+        return index <= first_failed_.load();
     }
 
     // Line `index`'s output into its slot, and every line that is then next

@@ -7,6 +7,36 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// `values` as hex numbers of `digits` digits, `per_line` a line, three
+// blanks in, ", " between, "};" behind the last. Written in place: a
+// formatted print per value cost more than encoding the symbol. A value
+// takes at most digits + 6 characters ("   0xff," at a line's start),
+// "};\n" 3 more.
+template <int digits, std::size_t per_line, typename Value>
+void append_hex(std::string& out, const std::vector<Value>& values) {
+    const std::size_t start = out.size();
+    out.resize(start + values.size() * (digits + 6) + 3);
+    char* at = out.data() + start;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i % per_line == 0) {
+            *at++ = ' ';
+            *at++ = ' ';
+        }
+        *at++ = ' ';
+        *at++ = '0';
+        *at++ = 'x';
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *at++ = kHexDigits[(values[i] >> shift) & 0xf];
+        if (i + 1 != values.size()) {
+            *at++ = ',';
+            if (i % per_line == per_line - 1) *at++ = '\n';
+        }
+    }
+    *at++ = '}';
+    *at++ = ';';
+    *at++ = '\n';
+    out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
 }  // namespace
 
 std::string facts_comment(const Raster& raster, const Symbol& symbol, const LayoutOptions& options,
@@ -31,32 +61,10 @@ std::string facts_comment(const Raster& raster, const Symbol& symbol, const Layo
 }
 
 void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes) {
-    // Written in place: a formatted print per value cost more than encoding
-    // the symbol. A value takes at most 8 characters ("   0xff," at a line's
-    // start), "};\n" 3 more.
-    const std::size_t start = out.size();
-    out.resize(start + bytes.size() * 8 + 3);
-    char* at = out.data() + start;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 12 == 0) {
-            *at++ = ' ';
-            *at++ = ' ';
-        }
-        *at++ = ' ';
-        *at++ = '0';
-        *at++ = 'x';
-        *at++ = kHexDigits[bytes[i] >> 4];
-        *at++ = kHexDigits[bytes[i] & 0xf];
-        if (i + 1 != bytes.size()) {
-            *at++ = ',';
-            if (i % 12 == 11) *at++ = '\n';
-        }
-    }
-    *at++ = '}';
-    *at++ = ';';
-    *at++ = '\n';
-    out.resize(static_cast<std::size_t>(at - out.data()));
+    append_hex<2, 12>(out, bytes);
 }
+
+void append_hex_words(std::string& out, const std::vector<std::uint16_t>& words) { append_hex<4, 8>(out, words); }
 
 std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);

@@ -24,6 +24,9 @@ std::string facts_comment(const Raster& raster, const Symbol& symbol, const Layo
 // "};" behind the last value.
 void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes);
 
+// 16-bit values the same way, eight a line ("0x0000").
+void append_hex_words(std::string& out, const std::vector<std::uint16_t>& words);
+
 // The rows padded to `row_bytes` whole bytes: each byte's first pixel in its
 // most significant bit when `msb_left`, else in its least significant bit.
 std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left);

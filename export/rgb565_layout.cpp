@@ -20,34 +20,6 @@ Rgb from_rgb565(std::uint16_t value) {
             static_cast<std::uint8_t>((blue * 255 + 15) / 31)};
 }
 
-// Eight values a line, three blanks in. Written in place, as the byte
-// layouts' values are: a value takes at most 10 characters ("   0xffff,"),
-// "};\n" 3 more.
-void append_words(std::string& out, const std::vector<std::uint16_t>& words) {
-    static constexpr char digits[] = "0123456789abcdef";
-    const std::size_t start = out.size();
-    out.resize(start + words.size() * 10 + 3);
-    char* at = out.data() + start;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i % 8 == 0) {
-            *at++ = ' ';
-            *at++ = ' ';
-        }
-        *at++ = ' ';
-        *at++ = '0';
-        *at++ = 'x';
-        for (int shift = 12; shift >= 0; shift -= 4) *at++ = digits[(words[i] >> shift) & 0xf];
-        if (i + 1 != words.size()) {
-            *at++ = ',';
-            if (i % 8 == 7) *at++ = '\n';
-        }
-    }
-    *at++ = '}';
-    *at++ = ';';
-    *at++ = '\n';
-    out.resize(static_cast<std::size_t>(at - out.data()));
-}
-
 std::string word_hex(std::uint16_t value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "0x%04X", static_cast<unsigned>(value));
@@ -95,7 +67,7 @@ std::string rgb565_text(const Raster& raster, const Symbol& symbol, const Layout
         const std::uint16_t value = raster.set[i] ? ink : paper;
         words[i] = options.swap_bytes ? swapped(value) : value;
     }
-    append_words(out, words);
+    append_hex_words(out, words);
     return out + include_guard_close(options.storage);
 }
 
