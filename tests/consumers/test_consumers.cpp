@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -217,11 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the README's recipes -------------------------------------------------
 
 // A recipe in the README: a `<!-- recipe: CONSUMER -->` line, then a code
-// block whose first command is run exactly as written.
+// block whose first command is run exactly as written. The picture reads
+// back as the command's last word, or, for a command that builds its text
+// (a payload option), as the text given after "reads " in the marker:
+// `<!-- recipe: CONSUMER reads TEXT -->`.
 struct Recipe {
     int line = 0;
     std::string consumer;
     std::string command;
+    std::optional<std::string> reads;
 };
 
 std::vector<Recipe> readme_recipes() {
@@ -233,7 +238,13 @@ std::vector<Recipe> readme_recipes() {
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.rfind(marker, 0) == 0 && line.size() > marker.size() + 4) {
-            recipes.push_back({number, line.substr(marker.size(), line.size() - marker.size() - 4), ""});
+            std::string said = line.substr(marker.size(), line.size() - marker.size() - 4);
+            Recipe recipe{number, said, "", std::nullopt};
+            if (const std::size_t reads = said.find(" reads "); reads != std::string::npos) {
+                recipe.consumer = said.substr(0, reads);
+                recipe.reads = said.substr(reads + 7);
+            }
+            recipes.push_back(recipe);
             pending = true;
         } else if (pending && line.rfind("gridlet-cli ", 0) == 0) {
             recipes.back().command = line;
@@ -286,8 +297,8 @@ TEST_P(ReadmeRecipe, ReadsBackAsTheInput) {
     ASSERT_NE(recipe.command, "") << where << ": no gridlet-cli command follows the marker";
     std::vector<std::string> words = shell_words(recipe.command);
     ASSERT_GE(words.size(), 2u) << where << ": a command the test cannot split: " << recipe.command;
-    // The text is the last word: what the picture must read back as.
-    const std::string text = words.back();
+    // The text is the last word, unless the marker says what the command builds.
+    const std::string text = recipe.reads.value_or(words.back());
     words.erase(words.begin());
     check_consumed(recipe.consumer, words, "", text, where + ": " + recipe.command);
 }
