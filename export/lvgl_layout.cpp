@@ -87,9 +87,9 @@ std::string format_comment(const Raster& raster, const Colours& colours, LvglFor
         case LvglFormat::i2:
         case LvglFormat::i4:
             return out + ": a palette of " + std::to_string(facts.palette_entries) +
-                   " colours of 4 bytes each\n * (blue, green, red, alpha), index 0 " + paper + " and index 1 " + ink +
-                   " (the others " + paper + "),\n * then " + rows + ", " + std::to_string(8 / facts.bits) +
-                   " pixels a byte, the leftmost in the most significant bits\n";
+                   " colours of 4 bytes each\n * (blue, green, red, alpha): index 0 " + paper + ", index 1 " + ink +
+                   ", the others " + paper + ";\n * then " + rows + ", " + std::to_string(8 / facts.bits) +
+                   " pixels a byte, the leftmost in the top bits\n";
         case LvglFormat::l8:
             return out + ": one byte a pixel, its grey: ink " + hex_byte(lvgl_grey(colours.ink)) + " (for " + ink +
                    "), paper " + hex_byte(lvgl_grey(colours.paper)) + " (for " + paper +
