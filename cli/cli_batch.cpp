@@ -473,11 +473,12 @@ std::string batch_help_text() {
            "                        text layouts write one output, the arrays named\n"
            "                        NAME_1, NAME_2 ... after --name, and the C layouts end\n"
            "                        it with an index of them (NAME_COUNT, NAME_index[],\n"
-           "                        NAME_widths[]); " + names + " write a file a line to\n"
-           "                        -o, in which %d is the line number\n"
-           "                        (-o 'out/qr_%d.png'). An empty line (other than at the\n"
-           "                        end) or one that fits no symbol stops the batch, and\n"
-           "                        nothing is written. At most " + std::to_string(max_batch_lines) + " lines and " +
+           "                        NAME_widths[]); these write a file a line to -o, in\n"
+           "                        which %d is the line number (-o 'out/qr_%d.png'):\n"
+           "                        " + names + ".\n"
+           "                        An empty line (other than at the end) or one that\n"
+           "                        fits no symbol stops the batch, and nothing is\n"
+           "                        written. At most " + std::to_string(max_batch_lines) + " lines and " +
            std::to_string(max_batch_bytes >> 20) + " MiB\n"
            "      --keep-cr         with --batch, a CR before the line feed is part of the\n"
            "                        text\n"

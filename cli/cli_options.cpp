@@ -174,6 +174,12 @@ void set_frame(Options& options, const OptionRow& row, const std::string& value)
 
 void set_progmem(Options& options, const OptionRow&, const std::string&) { options.storage.progmem = true; }
 
+void set_format(Options& options, const OptionRow&, const std::string& value) {
+    const std::optional<LvglFormat> format = lvgl_format_named(value);
+    if (!format) throw usage_error("--format must be " + lvgl_format_names() + ", not '" + value + "'");
+    options.lvgl_format = *format;
+}
+
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
 constexpr int max_jobs = 1024;
@@ -224,7 +230,8 @@ const OptionRow option_rows[] = {
              "module, for displays that light set bits; utf8 then\n"
              "suits dark text on a light background; {negative}\n"
              "become a negative, which many readers do not read;\n"
-             "{refused} refuse it (give --fg and --bg)"},
+             "{refused}\n"
+             "refuse it (give --fg and --bg)"},
     {.long_name = "name", .value_name = "IDENT", .apply = set_name,
      .help = "C name of the array and its macros (default qr, with\n"
              "QR_WIDTH); no keyword of C or C++, no name reserved\n"
@@ -255,6 +262,15 @@ const OptionRow option_rows[] = {
              "pushImage with setSwapBytes(false), DMA transfers;\n"
              "without it, for drawRGBBitmap, or pushImage after\n"
              "setSwapBytes(true)"},
+    {.long_name = "format", .value_name = "FMT", .apply = set_format, .layouts = takes_format,
+     .help = "the LVGL image's pixels (default i1): i1, i2, i4 (a\n"
+             "palette of 2, 4 or 16 colours), l8 (grey), a8 (opacity:\n"
+             "ink opaque, paper transparent, drawn in the style's\n"
+             "recolour over a light background; no --fg or --bg),\n"
+             "rgb565 (low byte first), rgb888, argb8888; LVGL 8 has\n"
+             "no l8 or rgb888, and its rgb565 (LV_IMG_CF_TRUE_COLOR)\n"
+             "and argb8888 (TRUE_COLOR_ALPHA) need LV_COLOR_DEPTH 16\n"
+             "and 32; for {format}"},
     {.long_name = "no-eci", .flag = &Options::no_eci, .help = "never write an ECI header"},
     {.long_name = "raw", .flag = &Options::raw,
      .help = "encode the input bytes exactly as they are, in the\n"
@@ -401,7 +417,8 @@ void apply_option(Options& options, const OptionRow& row, const std::string& val
 // The options that only some layouts take, against the layout chosen.
 void check_layout_options(Options& options, const std::vector<const OptionRow*>& given) {
     const unsigned takes = options.layout->takes;
-    for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes}}) {
+    for (const unsigned what :
+         {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes}, unsigned{takes_format}}) {
         if (takes & what) continue;
         for (const OptionRow* row : given) {
             if (row->layouts != what) continue;
@@ -437,6 +454,11 @@ std::string layout_help_lines() {
         if (layout.help_heading != nullptr)
             for (std::string_view line : split_lines(layout.help_heading)) text += "  " + std::string(line) + "\n";
         std::string name = layout.name;
+        // A name as wide as the column has a line of its own.
+        if (name.size() >= 9) {
+            text += "  " + name + "\n";
+            name.clear();
+        }
         name.resize(9, ' ');
         bool first = true;
         for (std::string_view line : split_lines(layout.help)) {
@@ -458,6 +480,7 @@ std::string expand_help(const OptionRow& row) {
     fill("{storage_options}", options_for(takes_storage));
     fill("{storage}", output_layout_names_taking(takes_storage));
     fill("{colours}", output_layout_names_taking(takes_colours));
+    fill("{format}", output_layout_names_taking(takes_format));
     fill("{negative}", layout_names(Inversion::negative));
     fill("{refused}", layout_names(Inversion::refused));
     if (text.size() >= 9 && text.substr(text.size() - 9) == "{layouts}") {

@@ -48,6 +48,7 @@ struct Options {
     bool check = false;
     std::optional<Rgb> fg, bg;
     bool swap_bytes = false;
+    LvglFormat lvgl_format = LvglFormat::i1;  // --format
     Storage storage;
     bool definition = false, declaration = false;
     std::optional<std::string> batch;  // --batch FILE

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "colours.h"
+#include "lvgl_formats.h"
 #include "raster.h"
 #include "storage.h"
 #include "symbol.h"
@@ -27,6 +28,7 @@ struct LayoutOptions {
     Colours colours;             // ink and paper of the layouts that have colours
     Storage storage;             // where the C layouts keep their array
     bool swap_bytes = false;     // RGB565 values with their two bytes swapped
+    LvglFormat lvgl_format = LvglFormat::i1;  // the LVGL layouts' pixel format
     // A whole frame of frame_width x frame_height pixels with the symbol
     // centred in it at `scale` (the rest light), or 0 x 0 for none: then the
     // output is the symbol and its quiet zone of `margin` modules. Framed,

@@ -6,6 +6,7 @@
 #include "c_listing.h"
 #include "c_pages_layout.h"
 #include "c_rows_layout.h"
+#include "lvgl_bin_layout.h"
 #include "lvgl_layout.h"
 #include "png_layout.h"
 #include "rgb565_layout.h"
@@ -52,25 +53,38 @@ std::string write_rgb565(const Symbol& symbol, const LayoutOptions& options, std
     return rgb565_text(raster_of(symbol, options), symbol, options);
 }
 
-std::string write_lvgl(const Symbol& symbol, const LayoutOptions& options, std::string&) {
-    return lvgl_text(raster_of(symbol, options), symbol, options, LvglVersion::v9);
-}
-
-std::string write_lvgl8(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
-    const Raster raster = raster_of(symbol, options);
-    // Its header holds the width and the height in 11 bits each.
-    if (raster.width > lvgl8_max_side || raster.height > lvgl8_max_side) {
+// The raster of an LVGL image, or empty with the reason in `error`: a
+// format the version lacks, or (LVGL 8) a side over its 11 bits.
+Raster lvgl_raster(const Symbol& symbol, const LayoutOptions& options, LvglVersion version, std::string& error) {
+    error = lvgl_format_problem(options.lvgl_format, version, options.colours);
+    if (!error.empty()) return {};
+    Raster raster = raster_of(symbol, options);
+    if (version == LvglVersion::v8 && (raster.width > lvgl8_max_side || raster.height > lvgl8_max_side)) {
         error = "LVGL 8 images are at most " + std::to_string(lvgl8_max_side) + " pixels wide and high, and this one would be " +
                 std::to_string(raster.width) + " x " + std::to_string(raster.height) +
                 (options.frame_width > 0 ? "; give a smaller frame" : "; give a smaller size or margin");
         return {};
     }
-    return lvgl_text(raster, symbol, options, LvglVersion::v8);
+    return raster;
 }
 
-std::optional<Raster> read_lvgl9(std::string_view output) { return read_lvgl(output, LvglVersion::v9); }
+template <LvglVersion version>
+std::string write_lvgl(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
+    const Raster raster = lvgl_raster(symbol, options, version, error);
+    return error.empty() ? lvgl_text(raster, symbol, options, version) : std::string();
+}
 
-std::optional<Raster> read_lvgl8(std::string_view output) { return read_lvgl(output, LvglVersion::v8); }
+template <LvglVersion version>
+std::string write_lvgl_bin(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
+    const Raster raster = lvgl_raster(symbol, options, version, error);
+    return error.empty() ? lvgl_bin_bytes(raster, options, version) : std::string();
+}
+
+template <LvglVersion version>
+std::optional<Raster> read_lvgl_text(std::string_view output) { return read_lvgl(output, version); }
+
+template <LvglVersion version>
+std::optional<Raster> read_lvgl_file(std::string_view output) { return read_lvgl_bin(output, version); }
 
 std::string write_utf8(const Symbol& symbol, const LayoutOptions& options, std::string&) {
     return utf8_text(raster_of(symbol, options));
@@ -79,7 +93,7 @@ std::string write_utf8(const Symbol& symbol, const LayoutOptions& options, std::
 constexpr unsigned firmware = takes_storage;
 constexpr unsigned picture = takes_colours;
 
-constexpr std::array<OutputLayout, 10> layouts = {{
+constexpr std::array<OutputLayout, 12> layouts = {{
     {"c", write_c, read_c_listing, 1, 0, nullptr,
      "the window's listing: #define QR_WIDTH and\n"
      "uchar qr[], rows not padded, bit 7 first;\n"
@@ -101,16 +115,29 @@ constexpr std::array<OutputLayout, 10> layouts = {{
      "uint16_t RGB565 pixels for colour displays\n"
      "(drawRGBBitmap, pushImage)",
      nullptr, firmware | picture | takes_swap_bytes, Appearance::shown, false, Inversion::refused},
-    {"lvgl", write_lvgl, read_lvgl9, 1, 4, nullptr,
+    {"lvgl", write_lvgl<LvglVersion::v9>, read_lvgl_text<LvglVersion::v9>, 1, 4, nullptr,
      "LVGL 9 image: lv_image_dsc_t, two colours\n"
-     "(LV_COLOR_FORMAT_I1), for lv_image_set_src",
+     "(LV_COLOR_FORMAT_I1) or --format, for\n"
+     "lv_image_set_src",
      "lvgl and lvgl8 are C source files that define\n"
      "an image for LVGL:",
-     firmware | picture, Appearance::shown, false, Inversion::refused},
-    {"lvgl8", write_lvgl8, read_lvgl8, 1, 4, nullptr,
+     firmware | picture | takes_format, Appearance::shown, false, Inversion::refused},
+    {"lvgl8", write_lvgl<LvglVersion::v8>, read_lvgl_text<LvglVersion::v8>, 1, 4, nullptr,
      "LVGL 8 image: lv_img_dsc_t, two colours\n"
-     "(LV_IMG_CF_INDEXED_1BIT), for lv_img_set_src",
-     nullptr, firmware | picture, Appearance::shown, false, Inversion::refused},
+     "(LV_IMG_CF_INDEXED_1BIT) or --format, for\n"
+     "lv_img_set_src",
+     nullptr, firmware | picture | takes_format, Appearance::shown, false, Inversion::refused},
+    {"lvgl-bin", write_lvgl_bin<LvglVersion::v9>, read_lvgl_file<LvglVersion::v9>, 1, 4, "an LVGL image file",
+     "LVGL 9 binary image file: the 12-byte\n"
+     "lv_image_header_t, then the data, for\n"
+     "lv_image_set_src(image, \"A:qr.bin\")",
+     "lvgl-bin and lvgl8-bin are LVGL's binary image\n"
+     "files, for a file system (--format as lvgl):",
+     picture | takes_format, Appearance::shown, true, Inversion::refused},
+    {"lvgl8-bin", write_lvgl_bin<LvglVersion::v8>, read_lvgl_file<LvglVersion::v8>, 1, 4, "an LVGL image file",
+     "LVGL 8 binary image file: the 4-byte\n"
+     "lv_img_header_t, then the data",
+     nullptr, picture | takes_format, Appearance::shown, true, Inversion::refused},
     {"png", write_png, nullptr, 8, 4, "a PNG image", "1-bit PNG, greyscale or in two colours", nullptr, picture,
      Appearance::image, true, Inversion::negative},
     {"svg", write_svg, nullptr, 8, 4, nullptr, "standalone SVG", nullptr, picture, Appearance::vector, true, Inversion::negative},

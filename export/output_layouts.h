@@ -38,6 +38,7 @@ enum LayoutTakes : unsigned {
     takes_colours = 1,     // --fg and --bg
     takes_storage = 2,     // --progmem, --definition and --declaration
     takes_swap_bytes = 4,  // --swap-bytes
+    takes_format = 8,      // --format (the LVGL layouts' pixel formats)
 };
 
 struct OutputLayout {

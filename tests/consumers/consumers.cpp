@@ -294,95 +294,211 @@ Seen on_white_screen(const std::string& pgm) {
     return Seen{zoomed(with_border(image, screen_border), camera_zoom), ""};
 }
 
-// An LVGL image drawn the way LVGL draws an indexed image, through the
-// descriptor of a header written from LVGL's documented layout
-// (tests/data/lvgl): each pixel's index picks its palette colour. The viewer
-// prints the header's fields, then the picture's grey as a binary PGM.
+// An LVGL image drawn the way LVGL draws it, through the descriptor of a
+// header written from LVGL's documented layout (tests/data/lvgl): the
+// colour format says how wide a pixel is and whether a palette comes first
+// (each index picks its colour), L8 is grey, A8 is opacity drawn in the
+// image's default recolour (black), RGB565 is little-endian, RGB888 and
+// ARGB8888 are blue, green, red (and alpha); every pixel over a white
+// screen. Built with FROM_FILE, it reads a binary image file as LVGL's file
+// decoder does: the header struct read whole, then the data behind it. The
+// viewer prints the header's fields, then the picture's grey as a binary PGM.
 const char lvgl_viewer[] = R"(#include <stdio.h>
+#include <stdlib.h>
 #include LVGL_HEADER
 
 #if LVGL_VERSION == 9
-LV_IMAGE_DECLARE(IMAGE);
 typedef lv_image_dsc_t image_t;
+typedef lv_image_header_t header_t;
 #define CHANNELS(colour) (colour)
+#ifndef FROM_FILE
+LV_IMAGE_DECLARE(IMAGE);
+#endif
 #else
-LV_IMG_DECLARE(IMAGE)
 typedef lv_img_dsc_t image_t;
+typedef lv_img_header_t header_t;
 #define CHANNELS(colour) (colour).ch
+#ifndef FROM_FILE
+LV_IMG_DECLARE(IMAGE)
+#endif
 #endif
 
-int main(void) {
-    const image_t *image = &IMAGE;
-    const lv_color32_t *palette = (const lv_color32_t *)image->data;
-    const uint8_t *pixels = image->data + 2 * sizeof(lv_color32_t);
-    unsigned w = image->header.w, h = image->header.h, stride, x, y;
+/* Bits a pixel and palette entries of a colour format; 0 bits for one this
+   viewer does not know. */
+static void format_of(unsigned cf, unsigned *bits, unsigned *entries) {
+    *bits = 0;
+    *entries = 0;
+    switch (cf) {
 #if LVGL_VERSION == 9
-    stride = image->header.stride;
-    printf("magic %u cf %u flags %u", (unsigned)image->header.magic, (unsigned)image->header.cf,
-           (unsigned)image->header.flags);
+    case LV_COLOR_FORMAT_I1: *bits = 1; *entries = 2; break;
+    case LV_COLOR_FORMAT_I2: *bits = 2; *entries = 4; break;
+    case LV_COLOR_FORMAT_I4: *bits = 4; *entries = 16; break;
+    case LV_COLOR_FORMAT_L8: case LV_COLOR_FORMAT_A8: *bits = 8; break;
+    case LV_COLOR_FORMAT_RGB565: *bits = 16; break;
+    case LV_COLOR_FORMAT_RGB888: *bits = 24; break;
+    case LV_COLOR_FORMAT_ARGB8888: *bits = 32; break;
 #else
-    stride = (w + 7) / 8;
-    printf("cf %u always_zero %u", (unsigned)image->header.cf, (unsigned)image->header.always_zero);
+    case LV_IMG_CF_INDEXED_1BIT: *bits = 1; *entries = 2; break;
+    case LV_IMG_CF_INDEXED_2BIT: *bits = 2; *entries = 4; break;
+    case LV_IMG_CF_INDEXED_4BIT: *bits = 4; *entries = 16; break;
+    case LV_IMG_CF_ALPHA_8BIT: *bits = 8; break;
+    /* The build's own pixel: RGB565 at depth 16, blue, green, red, alpha at 32;
+       at 16 an alpha byte follows the colour. */
+    case LV_IMG_CF_TRUE_COLOR: *bits = LV_COLOR_DEPTH; break;
+    case LV_IMG_CF_TRUE_COLOR_ALPHA: *bits = LV_COLOR_DEPTH == 32 ? 32 : LV_COLOR_DEPTH + 8; break;
 #endif
-    printf(" w %u h %u stride %u size %u alpha %u %u entry %u\n", w, h, stride, (unsigned)image->data_size,
-           (unsigned)CHANNELS(palette[0]).alpha, (unsigned)CHANNELS(palette[1]).alpha,
-           (unsigned)sizeof(lv_color32_t));
+    default: break;
+    }
+}
+
+/* A colour's grey, `alpha` of it over white. */
+static unsigned grey(unsigned red, unsigned green, unsigned blue, unsigned alpha) {
+    unsigned luma = (299u * red + 587u * green + 114u * blue + 500u) / 1000u;
+    return (luma * alpha + 255u * (255u - alpha) + 127u) / 255u;
+}
+
+static unsigned rgb565_grey(unsigned value, unsigned alpha) {
+    return grey((value >> 11) * 255u / 31u, ((value >> 5) & 63u) * 255u / 63u, (value & 31u) * 255u / 31u, alpha);
+}
+
+static unsigned pixel_grey(unsigned cf, const uint8_t *data, unsigned bits, unsigned entries, unsigned stride,
+                           unsigned x, unsigned y) {
+    const uint8_t *row = data + 4 * entries + (size_t)y * stride, *p = row + x * (bits / 8);
+    if (entries > 0) {
+        const lv_color32_t *palette = (const lv_color32_t *)data;
+        unsigned bit = x * bits, index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        return grey(CHANNELS(palette[index]).red, CHANNELS(palette[index]).green, CHANNELS(palette[index]).blue,
+                    CHANNELS(palette[index]).alpha);
+    }
+#if LVGL_VERSION == 9
+    if (cf == LV_COLOR_FORMAT_L8) return p[0];
+    if (cf == LV_COLOR_FORMAT_A8) return grey(0, 0, 0, p[0]);
+    if (cf == LV_COLOR_FORMAT_RGB565) return rgb565_grey(p[0] | (unsigned)p[1] << 8, 255);
+    if (cf == LV_COLOR_FORMAT_RGB888) return grey(p[2], p[1], p[0], 255);
+    return grey(p[2], p[1], p[0], p[3]);
+#else
+    if (cf == LV_IMG_CF_ALPHA_8BIT) return grey(0, 0, 0, p[0]);
+#if LV_COLOR_DEPTH == 16
+    return rgb565_grey(p[0] | (unsigned)p[1] << 8, cf == LV_IMG_CF_TRUE_COLOR_ALPHA ? p[2] : 255);
+#else
+    (void)rgb565_grey;
+    return grey(p[2], p[1], p[0], cf == LV_IMG_CF_TRUE_COLOR_ALPHA ? p[3] : 255);
+#endif
+#endif
+}
+
+int main(int argc, char **argv) {
+    header_t header;
+    const uint8_t *data;
+    unsigned long size;
+    unsigned w, h, cf, stride, bits, entries, x, y, opaque = 1;
+#ifdef FROM_FILE
+    uint8_t *buffer = NULL;
+    size_t got = 0, room = 0;
+    FILE *file = argc > 1 ? fopen(argv[1], "rb") : NULL;
+    if (file == NULL || fread(&header, sizeof header, 1, file) != 1) return 1;
+    for (;;) {
+        if (got == room && (buffer = (uint8_t *)realloc(buffer, room = 2 * room + 4096)) == NULL) return 1;
+        size_t n = fread(buffer + got, 1, room - got, file);
+        if (n == 0) break;
+        got += n;
+    }
+    fclose(file);
+    data = buffer;
+    size = got;
+#else
+    const image_t *image = &IMAGE;
+    (void)argc;
+    (void)argv;
+    header = image->header;
+    data = image->data;
+    size = image->data_size;
+#endif
+    w = header.w;
+    h = header.h;
+    cf = header.cf;
+    format_of(cf, &bits, &entries);
+    if (bits == 0) {
+        printf("cf %u unknown\n", cf);
+        return 0;
+    }
+#if LVGL_VERSION == 9
+    stride = header.stride;
+    printf("magic %u cf %u flags %u", (unsigned)header.magic, cf, (unsigned)header.flags);
+#else
+    stride = (w * bits + 7) / 8;
+    printf("cf %u always_zero %u", cf, (unsigned)header.always_zero);
+#endif
+    for (x = 0; x < entries; ++x) opaque = opaque && CHANNELS(((const lv_color32_t *)data)[x]).alpha == 255;
+    printf(" w %u h %u stride %u bits %u entries %u size %lu header %u opaque %u entry %u\n", w, h, stride, bits,
+           entries, size, (unsigned)sizeof header, opaque, (unsigned)sizeof(lv_color32_t));
+    if (size != 4ul * entries + (unsigned long)stride * h) return 0;
     printf("P5\n%u %u\n255\n", w, h);
     for (y = 0; y < h; ++y)
-        for (x = 0; x < w; ++x) {
-            unsigned index = (pixels[y * stride + x / 8] >> (7 - x % 8)) & 1;
-            unsigned grey = (299u * CHANNELS(palette[index]).red + 587u * CHANNELS(palette[index]).green +
-                             114u * CHANNELS(palette[index]).blue + 500u) / 1000u;
-            putchar((int)grey);
-        }
+        for (x = 0; x < w; ++x) putchar((int)pixel_grey(cf, data, bits, entries, stride, x, y));
     return 0;
 }
 )";
 
-// The image of an lvgl (9) or lvgl8 output, with lvgl.h found as "lvgl.h",
-// or as "lvgl/lvgl.h" when `expect` is "nested"; the header's fields must be
-// those of a two-colour indexed image of opaque colours.
-Seen lvgl(const Output& output, const std::string& expect, int version) {
+// The image of an lvgl (9) or lvgl8 output, or (`from_file`) of an lvgl-bin
+// or lvgl8-bin file. `expect` holds words: "nested" finds lvgl.h as
+// "lvgl/lvgl.h"; "cf N" is the colour format the header must name; "depth N"
+// builds LVGL 8 with LV_COLOR_DEPTH N. The header's fields must be those of
+// an image of that format with rows of the fewest bytes, opaque palette
+// colours, and the data's size.
+Seen lvgl(const Output& output, const std::string& expect, int version, bool from_file) {
+    std::istringstream words(expect);
+    bool nested = false;
+    std::optional<unsigned long> want_cf;
+    std::string depth;
+    for (std::string word; words >> word;) {
+        if (word == "nested") nested = true;
+        if (word == "cf") want_cf.emplace(), words >> *want_cf;
+        if (word == "depth") words >> depth;
+    }
     const std::string include = output.dir + "/include";
-    const bool nested = expect == "nested";
     run_program("/bin/mkdir", {"-p", include + "/lvgl"});
     write_file(include + (nested ? "/lvgl/lvgl.h" : "/lvgl.h"),
                read_file(std::string(GRIDLET_TEST_DATA_DIR) + (version == 9 ? "/lvgl/lvgl9.h" : "/lvgl/lvgl8.h")));
-    static const std::regex descriptor(R"(lv_im(?:g|age)_dsc_t (\w+) = \{)");
-    std::smatch name;
-    if (!std::regex_search(output.contents, name, descriptor)) return failed("no LVGL image descriptor in the output");
-    write_file(output.dir + "/image.c", output.contents);
+    std::vector<std::string> sources = {output.dir + "/viewer.c"};
+    std::vector<std::string> flags = {"-I" + include,
+                                      "-DLVGL_HEADER=" + std::string(nested ? "\"lvgl/lvgl.h\"" : "\"lvgl.h\""),
+                                      "-DLVGL_VERSION=" + std::to_string(version)};
+    if (!depth.empty()) flags.push_back("-DLV_COLOR_DEPTH=" + depth);
+    if (from_file) {
+        flags.push_back("-DFROM_FILE");
+    } else {
+        static const std::regex descriptor(R"(lv_im(?:g|age)_dsc_t (\w+) = \{)");
+        std::smatch name;
+        if (!std::regex_search(output.contents, name, descriptor))
+            return failed("no LVGL image descriptor in the output");
+        write_file(output.dir + "/image.c", output.contents);
+        sources.push_back(output.dir + "/image.c");
+        flags.push_back("-DIMAGE=" + std::string(name[1]));
+    }
     write_file(output.dir + "/viewer.c", lvgl_viewer);
     Seen seen;
-    const auto printed = built_and_run(
-        output, {output.dir + "/viewer.c", output.dir + "/image.c"},
-        {"-I" + include, "-DLVGL_HEADER=" + std::string(nested ? "\"lvgl/lvgl.h\"" : "\"lvgl.h\""),
-         "-DLVGL_VERSION=" + std::to_string(version), "-DIMAGE=" + std::string(name[1])},
-        {}, seen);
+    const auto printed = built_and_run(output, sources, flags, {output.path}, seen);
     if (!printed) return seen;
     const std::size_t end = printed->find('\n');
     std::istringstream fields(printed->substr(0, end));
     std::map<std::string, unsigned long> field;
-    std::vector<unsigned long> alpha(2);
-    for (std::string key; fields >> key;) {
-        if (key == "alpha") {
-            fields >> alpha[0] >> alpha[1];
-            continue;
-        }
-        fields >> field[key];
-    }
-    const unsigned long stride = (field["w"] + 7) / 8;
-    const unsigned long cf = 7;  // LV_COLOR_FORMAT_I1 (9), LV_IMG_CF_INDEXED_1BIT (8)
+    for (std::string key; fields >> key;) fields >> field[key];
+    const unsigned long stride = (field["w"] * field["bits"] + 7) / 8;
     const bool header_right = version == 9 ? field["magic"] == 0x19 && field["flags"] == 0 && field["stride"] == stride
                                            : field.count("always_zero") == 1 && field["always_zero"] == 0;
-    if (!header_right || field["cf"] != cf || field["size"] != 8 + stride * field["h"] || field["entry"] != 4 ||
-        alpha[0] != 255 || alpha[1] != 255)
-        return failed("the descriptor's fields are wrong: " + printed->substr(0, end));
+    const unsigned long header_size = version == 9 ? 12 : 4;
+    if (!header_right || field["bits"] == 0 || (want_cf && field["cf"] != *want_cf) ||
+        field["size"] != 4 * field["entries"] + stride * field["h"] || field["entry"] != 4 || field["opaque"] != 1 ||
+        (from_file && field["header"] != header_size))
+        return failed("the image's header is wrong: " + printed->substr(0, end));
     return on_white_screen(printed->substr(end + 1));
 }
 
-Seen lvgl9(const Output& output, const std::string& expect) { return lvgl(output, expect, 9); }
-Seen lvgl8(const Output& output, const std::string& expect) { return lvgl(output, expect, 8); }
+Seen lvgl9(const Output& output, const std::string& expect) { return lvgl(output, expect, 9, false); }
+Seen lvgl8(const Output& output, const std::string& expect) { return lvgl(output, expect, 8, false); }
+Seen lvgl9_file(const Output& output, const std::string& expect) { return lvgl(output, expect, 9, true); }
+Seen lvgl8_file(const Output& output, const std::string& expect) { return lvgl(output, expect, 8, true); }
 
 // An RGB565 picture as a colour display shows it: each value as
 // drawRGBBitmap writes it, or, with `memory_order`, the bytes of the array
@@ -538,6 +654,7 @@ constexpr Tool tools[] = {
     {"rsvg-convert", true, rsvg_convert}, {"imagemagick", true, imagemagick}, {"chromium", true, chromium},
     {"avr-gcc", false, avr_gcc},          {"arm-none-eabi-gcc", false, arm_gcc},
     {"lvgl9", true, lvgl9},               {"lvgl8", true, lvgl8},
+    {"lvgl9-bin", true, lvgl9_file},      {"lvgl8-bin", true, lvgl8_file},
     {"adafruit-gfx-rgb565", true, draw_rgb_bitmap}, {"tft-espi-dma", true, push_image_dma},
 };
 

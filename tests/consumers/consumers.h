@@ -15,7 +15,9 @@
 // and plain tool names for the rest (rsvg-convert, imagemagick, chromium,
 // avr-gcc, arm-none-eabi-gcc), and for the pictures drawn in their own
 // colours on a white screen: lvgl9 and lvgl8 (an LVGL image built against a
-// header of LVGL's documented descriptor and drawn through it),
+// header of LVGL's documented descriptor and drawn through it, in any of its
+// colour formats), lvgl9-bin and lvgl8-bin (an LVGL binary image file read
+// as LVGL's file decoder reads it: the header struct, then the data),
 // adafruit-gfx-rgb565 (each RGB565 value as drawRGBBitmap writes it) and
 // tft-espi-dma (the bytes of swapped values as they lie in memory, as a
 // display bus sends them).

@@ -110,6 +110,36 @@ const Row rows[] = {
     {__LINE__, "lvgl", {"-s", "2", "-m", "2", "--fg", "000080", "--bg", "FFFF00"}, "lvgl9", "nested"},
     {__LINE__, "lvgl8", {}, "lvgl8", "nested"},
     {__LINE__, "lvgl8", {"-m", "0", "--fg", "333333", "--bg", "EEEEEE", "--progmem"}, "lvgl8"},
+    // Every --format through the descriptor, its colour format named by
+    // the number LVGL documents (lv_color_format_t, lv_img_cf_t); LVGL 8's
+    // true colour built at the LV_COLOR_DEPTH it needs.
+    {__LINE__, "lvgl", {"--format", "i2", "--fg", "003366", "--bg", "FFEECC"}, "lvgl9", "cf 8"},
+    {__LINE__, "lvgl", {"--format", "i4", "-s", "2"}, "lvgl9", "cf 9"},
+    {__LINE__, "lvgl", {"--format", "l8", "--fg", "204060", "--bg", "F0F0E0"}, "lvgl9", "cf 6"},
+    {__LINE__, "lvgl", {"--format", "a8"}, "lvgl9", "cf 14"},
+    {__LINE__, "lvgl", {"--format", "rgb565", "--fg", "003366", "--bg", "FFEECC"}, "lvgl9", "cf 18"},
+    {__LINE__, "lvgl", {"--format", "rgb888", "--fg", "800000"}, "lvgl9", "cf 15"},
+    {__LINE__, "lvgl", {"--format", "argb8888", "--bg", "E0FFE0"}, "lvgl9", "cf 16"},
+    {__LINE__, "lvgl8", {"--format", "i2"}, "lvgl8", "cf 8"},
+    {__LINE__, "lvgl8", {"--format", "i4", "--fg", "000080", "--bg", "FFFF00"}, "lvgl8", "cf 9"},
+    {__LINE__, "lvgl8", {"--format", "a8", "-s", "2"}, "lvgl8", "cf 14"},
+    {__LINE__, "lvgl8", {"--format", "rgb565", "--fg", "003366"}, "lvgl8", "cf 4 depth 16"},
+    {__LINE__, "lvgl8", {"--format", "argb8888", "--bg", "FFEECC"}, "lvgl8", "cf 5 depth 32"},
+    // The binary image files, read as LVGL's file decoder reads them.
+    {__LINE__, "lvgl-bin", {}, "lvgl9-bin", "cf 7"},
+    {__LINE__, "lvgl-bin", {"--format", "i2", "--fg", "003366", "--bg", "FFEECC"}, "lvgl9-bin", "cf 8"},
+    {__LINE__, "lvgl-bin", {"--format", "i4", "-s", "3"}, "lvgl9-bin", "cf 9"},
+    {__LINE__, "lvgl-bin", {"--format", "l8"}, "lvgl9-bin", "cf 6"},
+    {__LINE__, "lvgl-bin", {"--format", "a8"}, "lvgl9-bin", "cf 14"},
+    {__LINE__, "lvgl-bin", {"--format", "rgb565", "--frame", "120x100"}, "lvgl9-bin", "cf 18"},
+    {__LINE__, "lvgl-bin", {"--format", "rgb888", "--fg", "003366"}, "lvgl9-bin", "cf 15"},
+    {__LINE__, "lvgl-bin", {"--format", "argb8888", "-m", "2"}, "lvgl9-bin", "cf 16"},
+    {__LINE__, "lvgl8-bin", {}, "lvgl8-bin", "cf 7"},
+    {__LINE__, "lvgl8-bin", {"--format", "i2", "-s", "2"}, "lvgl8-bin", "cf 8"},
+    {__LINE__, "lvgl8-bin", {"--format", "i4", "--fg", "400000"}, "lvgl8-bin", "cf 9"},
+    {__LINE__, "lvgl8-bin", {"--format", "a8"}, "lvgl8-bin", "cf 14"},
+    {__LINE__, "lvgl8-bin", {"--format", "rgb565", "--bg", "FFEECC"}, "lvgl8-bin", "cf 4 depth 16"},
+    {__LINE__, "lvgl8-bin", {"--format", "argb8888"}, "lvgl8-bin", "cf 5 depth 32"},
     // Colour displays: each RGB565 value as drawRGBBitmap writes it, or the
     // swapped bytes as they lie in memory, as a display's bus sends them.
     {__LINE__, "rgb565", {}, "adafruit-gfx-rgb565"},
@@ -307,6 +337,31 @@ INSTANTIATE_TEST_SUITE_P(Readme, ReadmeRecipe, testing::ValuesIn(readme_recipes(
                          [](const testing::TestParamInfo<Recipe>& info) {
                              return test_name(info.param.consumer + "_line" + std::to_string(info.param.line));
                          });
+
+// LVGL 8's true colour is the build's own pixel: an image of one depth
+// must stop the build of another instead of showing garbage.
+TEST(LvglTrueColour, StopsTheBuildAtAnotherColourDepth) {
+    const struct {
+        int line;
+        const char* format;
+        const char* depth;
+        const char* says;
+    } cases[] = {
+        {__LINE__, "rgb565", "32", "LV_COLOR_DEPTH 16"},
+        {__LINE__, "argb8888", "16", "LV_COLOR_DEPTH 32"},
+    };
+    const auto consumer = find_consumer("lvgl8");
+    ASSERT_TRUE(consumer);
+    for (const auto& c : cases) {
+        std::string failure;
+        const auto output =
+            produce({"-t", "lvgl8", "--format", c.format, "Hi"}, gridlet::test::make_temp_dir(), failure);
+        ASSERT_TRUE(output) << "line " << c.line << ": " << failure;
+        const Seen seen = consumer->consume(*output, std::string("depth ") + c.depth);
+        EXPECT_NE(seen.failure.find("the C compiler failed"), std::string::npos) << "line " << c.line;
+        EXPECT_NE(seen.failure.find(c.says), std::string::npos) << "line " << c.line << ": " << seen.failure;
+    }
+}
 
 // Regression guard: each display library's section keeps its recipe, so a
 // section cannot lose its tested command unnoticed.

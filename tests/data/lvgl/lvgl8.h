@@ -7,6 +7,15 @@
 
 #include <stdint.h>
 
+/* lv_conf.h's colour depth (1, 8, 16 or 32), which makes LV_IMG_CF_TRUE_COLOR
+ * the build's own pixel; 16 unless the build says otherwise. */
+#ifndef LV_COLOR_DEPTH
+#define LV_COLOR_DEPTH 16
+#endif
+#ifndef LV_COLOR_16_SWAP
+#define LV_COLOR_16_SWAP 0
+#endif
+
 enum {
     LV_IMG_CF_UNKNOWN = 0,
     LV_IMG_CF_RAW,
@@ -18,7 +27,11 @@ enum {
     LV_IMG_CF_INDEXED_1BIT,
     LV_IMG_CF_INDEXED_2BIT,
     LV_IMG_CF_INDEXED_4BIT,
-    LV_IMG_CF_INDEXED_8BIT
+    LV_IMG_CF_INDEXED_8BIT,
+    LV_IMG_CF_ALPHA_1BIT,
+    LV_IMG_CF_ALPHA_2BIT,
+    LV_IMG_CF_ALPHA_4BIT,
+    LV_IMG_CF_ALPHA_8BIT
 };
 typedef uint8_t lv_img_cf_t;
 
