@@ -224,7 +224,8 @@ const OptionRow option_rows[] = {
              "module, for displays that light set bits; utf8 then\n"
              "suits dark text on a light background; {negative}\n"
              "become a negative, which many readers do not read;\n"
-             "{refused} refuse it (give --fg and --bg)"},
+             "{refused}\n"
+             "refuse it (give --fg and --bg)"},
     {.long_name = "name", .value_name = "IDENT", .apply = set_name,
      .help = "C name of the array and its macros (default qr, with\n"
              "QR_WIDTH); no keyword of C or C++, no name reserved\n"
@@ -255,6 +256,13 @@ const OptionRow option_rows[] = {
              "pushImage with setSwapBytes(false), DMA transfers;\n"
              "without it, for drawRGBBitmap, or pushImage after\n"
              "setSwapBytes(true)"},
+    {.long_name = "red-bit", .value_name = "1|0", .number = &Options::red_bit,
+     .range = {0, 1, "--red-bit must be a bit"}, .layouts = takes_red_bit,
+     .help = "epaper-bwr: the red plane's bit for red. 1 (default):\n"
+             "SSD1680, SSD1675A, SSD1681, and UC8151/IL0373, UC8176\n"
+             "and UC8179 at their reset data polarity; 0: UC81xx\n"
+             "with DDX[1] set in CDI (0x50), SSD168x with the red\n"
+             "RAM inverted (0x21)"},
     {.long_name = "no-eci", .flag = &Options::no_eci, .help = "never write an ECI header"},
     {.long_name = "raw", .flag = &Options::raw,
      .help = "encode the input bytes exactly as they are, in the\n"
@@ -401,7 +409,8 @@ void apply_option(Options& options, const OptionRow& row, const std::string& val
 // The options that only some layouts take, against the layout chosen.
 void check_layout_options(Options& options, const std::vector<const OptionRow*>& given) {
     const unsigned takes = options.layout->takes;
-    for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes}}) {
+    for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes},
+                                unsigned{takes_red_bit}}) {
         if (takes & what) continue;
         for (const OptionRow* row : given) {
             if (row->layouts != what) continue;
@@ -413,6 +422,11 @@ void check_layout_options(Options& options, const std::vector<const OptionRow*>&
     }
     // Their pixels or palette show dark modules dark on every display;
     // inverted, they are only a negative that readers do not take.
+    if (options.invert && (options.layout->takes & takes_red_bit))
+        throw usage_error(std::string("--invert is not for ") + options.layout->name +
+                          ", whose planes keep the polarity its controller documents (1 white in the black "
+                          "plane); inverted it would show a negative that zbar and zxing-cpp do not read. For a "
+                          "controller set to 0 for red give --red-bit 0, for other colours --fg and --bg");
     if (options.invert && options.layout->inversion == Inversion::refused)
         throw usage_error(std::string("--invert is not for ") + options.layout->name +
                           ", which shows its own colours on every display, dark modules dark; inverted it is "
@@ -436,7 +450,12 @@ std::string layout_help_lines() {
     for (const OutputLayout& layout : output_layouts()) {
         if (layout.help_heading != nullptr)
             for (std::string_view line : split_lines(layout.help_heading)) text += "  " + std::string(line) + "\n";
+        // A name too long for its column has a line of its own.
         std::string name = layout.name;
+        if (name.size() > 8) {
+            text += "  " + name + "\n";
+            name.clear();
+        }
         name.resize(9, ' ');
         bool first = true;
         for (std::string_view line : split_lines(layout.help)) {

@@ -48,6 +48,7 @@ struct Options {
     bool check = false;
     std::optional<Rgb> fg, bg;
     bool swap_bytes = false;
+    int red_bit = 1;  // epaper-bwr: the red plane's bit for a red pixel
     Storage storage;
     bool definition = false, declaration = false;
     std::optional<std::string> batch;  // --batch FILE

@@ -276,6 +276,7 @@ LayoutOptions layout_options(const Options& options, const Symbol& symbol, const
     layout.colours = {options.fg.value_or(Colours{}.ink), options.bg.value_or(Colours{}.paper)};
     layout.storage = options.storage;
     layout.swap_bytes = options.swap_bytes;
+    layout.red_bit_zero = options.red_bit == 0;
     if (options.frame) {
         const gridlet_placement placement = frame_placement(options, symbol, input);
         layout.scale = placement.scale;
