@@ -244,7 +244,9 @@ const OptionRow option_rows[] = {
              "{storage}"},
     {.long_name = "fg", .value_name = "RRGGBB", .apply = set_colour, .layouts = takes_colours,
      .help = "colour of the ink: the dark modules, or the light ones\n"
-             "with --invert (default 000000)"},
+             "with --invert (default 000000); for epaper-bwr any\n"
+             "colour but 000000 and FFFFFF is the panel's red or\n"
+             "yellow, given as it looks"},
     {.long_name = "bg", .value_name = "RRGGBB", .apply = set_colour, .layouts = takes_colours,
      .help = "colour of the rest and the quiet zone (default FFFFFF);\n"
              "--fg must be darker than --bg, with a contrast ratio of\n"
@@ -276,7 +278,8 @@ const OptionRow option_rows[] = {
              "zbar and zxing-cpp both read back the input: the C\n"
              "layouts as a display draws them (set bits dark on a\n"
              "light screen; with --invert lit on a dark one),\n"
-             "rgb565, lvgl and PNG as their pixels are, SVG as\n"
+             "rgb565, lvgl and PNG as their pixels are, epaper-bwr\n"
+             "as the panel shows its planes (in grey), SVG as\n"
              "librsvg renders it, utf8 on a terminal"},
     {.long_name = "verbose", .flag = &Options::verbose,
      .help = "say on standard error what was chosen: version,\n"
