@@ -74,14 +74,23 @@ TEST(CliEpaper, EachPlaneIsThePanelsWindow) {
 }
 
 TEST(CliEpaper, CheckLooksAtWhatThePanelShows) {
-    // Black modules on the panel's red paper, and red modules on white.
-    for (const std::vector<std::string>& colours :
-         {std::vector<std::string>{"--bg", "FF0000"}, std::vector<std::string>{"--fg", "A00000"}}) {
-        std::vector<std::string> args = {"-t", "epaper-bwr", "-s", "3", "--check"};
-        args.insert(args.end(), colours.begin(), colours.end());
-        args.push_back("Hi");
-        const CliRun run = run_cli(args);
-        EXPECT_EQ(run.exit_code, 0) << colours[1] << ": " << describe(run);
+    // Black modules on a yellow panel's paper and red modules on white read;
+    // black on pure red, though its contrast passes, is a dark field beside
+    // the white of the rest of the panel, which neither decoder reads.
+    const struct {
+        int line;
+        const char* option;
+        const char* colour;
+        int exit_code;
+    } pairs[] = {
+        {__LINE__, "--bg", "FFD000", 0},
+        {__LINE__, "--fg", "A00000", 0},
+        {__LINE__, "--bg", "FF0000", 3},
+    };
+    for (const auto& pair : pairs) {
+        const CliRun run = run_cli({"-t", "epaper-bwr", "--frame", "296x128", "--check", pair.option, pair.colour,
+                                    "https://example.org/gridlet?id=42"});
+        EXPECT_EQ(run.exit_code, pair.exit_code) << "case at line " << pair.line << ": " << describe(run);
     }
     // The check decodes the panel's colours in grey, not two tones split
     // between them: an ink hardly darker than the paper (which the contrast
