@@ -423,13 +423,14 @@ void check_layout_options(Options& options, const std::vector<const OptionRow*>&
                               options.layout->name + ")");
         }
     }
-    // Their pixels or palette show dark modules dark on every display;
-    // inverted, they are only a negative that readers do not take.
+    // E-paper's planes have the polarity that its controller documents.
     if (options.invert && (options.layout->takes & takes_red_bit))
         throw usage_error(std::string("--invert is not for ") + options.layout->name +
                           ", whose planes keep the polarity its controller documents (1 white in the black "
                           "plane); inverted it would show a negative that zbar and zxing-cpp do not read. For a "
                           "controller set to 0 for red give --red-bit 0, for other colours --fg and --bg");
+    // Their pixels or palette show dark modules dark on every display;
+    // inverted, they are only a negative that readers do not take.
     if (options.invert && options.layout->inversion == Inversion::refused)
         throw usage_error(std::string("--invert is not for ") + options.layout->name +
                           ", which shows its own colours on every display, dark modules dark; inverted it is "
