@@ -250,7 +250,9 @@ const OptionRow option_rows[] = {
              "{storage}"},
     {.long_name = "fg", .value_name = "RRGGBB", .apply = set_colour, .layouts = takes_colours,
      .help = "colour of the ink: the dark modules, or the light ones\n"
-             "with --invert (default 000000)"},
+             "with --invert (default 000000); for epaper-bwr any\n"
+             "colour but 000000 and FFFFFF is the panel's red or\n"
+             "yellow, given as it looks"},
     {.long_name = "bg", .value_name = "RRGGBB", .apply = set_colour, .layouts = takes_colours,
      .help = "colour of the rest and the quiet zone (default FFFFFF);\n"
              "--fg must be darker than --bg, with a contrast ratio of\n"
@@ -271,6 +273,13 @@ const OptionRow option_rows[] = {
              "no l8 or rgb888, and its rgb565 (LV_IMG_CF_TRUE_COLOR)\n"
              "and argb8888 (TRUE_COLOR_ALPHA) need LV_COLOR_DEPTH 16\n"
              "and 32; for {format}"},
+    {.long_name = "red-bit", .value_name = "1|0", .number = &Options::red_bit,
+     .range = {0, 1, "--red-bit must be a bit"}, .layouts = takes_red_bit,
+     .help = "epaper-bwr: the red plane's bit for red. 1 (default):\n"
+             "SSD1680, SSD1675A, SSD1681, and UC8151/IL0373, UC8176\n"
+             "and UC8179 at their reset data polarity; 0: UC81xx\n"
+             "with DDX[1] set in CDI (0x50), SSD168x with the red\n"
+             "RAM inverted (0x21)"},
     {.long_name = "no-eci", .flag = &Options::no_eci, .help = "never write an ECI header"},
     {.long_name = "raw", .flag = &Options::raw,
      .help = "encode the input bytes exactly as they are, in the\n"
@@ -284,7 +293,8 @@ const OptionRow option_rows[] = {
              "zbar and zxing-cpp both read back the input: the C\n"
              "layouts as a display draws them (set bits dark on a\n"
              "light screen; with --invert lit on a dark one),\n"
-             "rgb565, lvgl and PNG as their pixels are, SVG as\n"
+             "rgb565, lvgl and PNG as their pixels are, epaper-bwr\n"
+             "as the panel shows its planes (in grey), SVG as\n"
              "librsvg renders it, utf8 on a terminal"},
     {.long_name = "verbose", .flag = &Options::verbose,
      .help = "say on standard error what was chosen: version,\n"
@@ -417,8 +427,8 @@ void apply_option(Options& options, const OptionRow& row, const std::string& val
 // The options that only some layouts take, against the layout chosen.
 void check_layout_options(Options& options, const std::vector<const OptionRow*>& given) {
     const unsigned takes = options.layout->takes;
-    for (const unsigned what :
-         {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes}, unsigned{takes_format}}) {
+    for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes},
+                                unsigned{takes_format}, unsigned{takes_red_bit}}) {
         if (takes & what) continue;
         for (const OptionRow* row : given) {
             if (row->layouts != what) continue;
@@ -428,6 +438,12 @@ void check_layout_options(Options& options, const std::vector<const OptionRow*>&
                               options.layout->name + ")");
         }
     }
+    // E-paper's planes have the polarity that its controller documents.
+    if (options.invert && (options.layout->takes & takes_red_bit))
+        throw usage_error(std::string("--invert is not for ") + options.layout->name +
+                          ", whose planes keep the polarity its controller documents (1 white in the black "
+                          "plane); inverted it would show a negative that zbar and zxing-cpp do not read. For a "
+                          "controller set to 0 for red give --red-bit 0, for other colours --fg and --bg");
     // Their pixels or palette show dark modules dark on every display;
     // inverted, they are only a negative that readers do not take.
     if (options.invert && options.layout->inversion == Inversion::refused)
@@ -453,9 +469,9 @@ std::string layout_help_lines() {
     for (const OutputLayout& layout : output_layouts()) {
         if (layout.help_heading != nullptr)
             for (std::string_view line : split_lines(layout.help_heading)) text += "  " + std::string(line) + "\n";
+        // A name too long for its column has a line of its own.
         std::string name = layout.name;
-        // A name as wide as the column has a line of its own.
-        if (name.size() >= 9) {
+        if (name.size() > 8) {
             text += "  " + name + "\n";
             name.clear();
         }
@@ -492,6 +508,9 @@ std::string expand_help(const OptionRow& row) {
     return text;
 }
 
+// The width of a row's lines in --help, right of the names' column of 24.
+constexpr std::size_t help_width = 80 - 24;
+
 // A row in --help: the names in a column of 24, then its lines.
 std::string help_of(const OptionRow& row) {
     if (row.help == nullptr) return {};
@@ -504,6 +523,15 @@ std::string help_of(const OptionRow& row) {
     bool first = true;
     const std::string lines = expand_help(row);
     for (std::string_view line : split_lines(lines)) {
+        // A line that a filled-in list made too long for 80 columns is
+        // wrapped at its blanks.
+        while (line.size() > help_width) {
+            std::size_t cut = line.rfind(' ', help_width);
+            if (cut == std::string_view::npos || cut == 0) break;
+            text += (first ? label : std::string(24, ' ')) + std::string(line.substr(0, cut)) + "\n";
+            first = false;
+            line.remove_prefix(cut + 1);
+        }
         text += (first ? label : std::string(24, ' ')) + std::string(line) + "\n";
         first = false;
     }

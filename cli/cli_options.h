@@ -49,6 +49,7 @@ struct Options {
     std::optional<Rgb> fg, bg;
     bool swap_bytes = false;
     LvglFormat lvgl_format = LvglFormat::i1;  // --format
+    int red_bit = 1;  // epaper-bwr: the red plane's bit for a red pixel
     Storage storage;
     bool definition = false, declaration = false;
     std::optional<std::string> batch;  // --batch FILE

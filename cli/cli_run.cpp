@@ -277,6 +277,7 @@ LayoutOptions layout_options(const Options& options, const Symbol& symbol, const
     layout.storage = options.storage;
     layout.swap_bytes = options.swap_bytes;
     layout.lvgl_format = options.lvgl_format;
+    layout.red_bit_zero = options.red_bit == 0;
     if (options.frame) {
         const gridlet_placement placement = frame_placement(options, symbol, input);
         layout.scale = placement.scale;

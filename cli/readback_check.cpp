@@ -98,6 +98,18 @@ std::optional<Seen> seen(const CheckRequest& request) {
         view.as_is = true;
         return view;
     }
+    if (appearance == Appearance::shown && request.layout->read_grey != nullptr) {
+        // More than two colours: the grey a camera sees, as it shows, on
+        // the white of the rest of the panel (e-paper cleared to white): a
+        // paper much darker than that white reads as a dark field beside it.
+        std::optional<GreyRaster> grey = request.layout->read_grey(request.output);
+        if (!grey || grey->width < 1 || grey->height < 1) return std::nullopt;
+        view.picture.width = grey->width;
+        view.picture.height = grey->height;
+        view.picture.pixels = std::move(grey->grey);
+        view.surround = white;
+        return view;
+    }
     if (request.layout->read == nullptr) return std::nullopt;
     const std::optional<Raster> raster = request.layout->read(request.output);
     if (!raster || raster->width < 1 || raster->height < 1) return std::nullopt;

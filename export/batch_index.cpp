@@ -1,6 +1,7 @@
 #include "batch_index.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text_encodings.h"
 
@@ -15,6 +16,9 @@ struct IndexForm {
     const char* suffix;     // behind NAME_N in the name of what it points to
     bool descriptor;        // it points to LVGL's image descriptors (&NAME_N), not to arrays
     bool lowercase_macros;  // the layout's macros are lower case (X BitMap's name_width)
+    // A second array a line (e-paper's red plane beside its black one),
+    // with an index of its own: NAME<suffix>_index and NAME<second>_index.
+    const char* second_suffix = nullptr;
 };
 
 constexpr IndexForm forms[] = {
@@ -25,6 +29,7 @@ constexpr IndexForm forms[] = {
     {"rgb565", "uint16_t", "", false, false},
     {"lvgl", "lv_image_dsc_t", "", true, false},
     {"lvgl8", "lv_img_dsc_t", "", true, false},
+    {"epaper-bwr", "unsigned char", "_black", false, false, "_red"},
 };
 
 const IndexForm* form_of(std::string_view layout) {
@@ -70,9 +75,17 @@ std::string batch_index_text(std::string_view layout, std::string_view name, con
     const std::string pointer = std::string(form->element) + " *const";  // array_opening puts "const " in front
     const std::string macro = form->lowercase_macros ? id + "_count" : ascii_upper(id) + "_COUNT";
 
+    // The index tables' names: NAME_index, or one for each array of a line.
+    std::vector<std::pair<std::string, std::string>> tables;  // name, suffix of what it points to
+    if (form->second_suffix == nullptr)
+        tables.emplace_back(id + "_index", form->suffix);
+    else
+        for (const char* suffix : {form->suffix, form->second_suffix}) tables.emplace_back(id + suffix + "_index", suffix);
+    const std::string indexed = form->second_suffix == nullptr
+                                    ? id + "_index[i] is " + (form->descriptor ? "the image" : "the array")
+                                    : tables[0].first + "[i] and " + tables[1].first + "[i] are the arrays";
     std::string out = "/* The index of the " + count + (sizes.size() == 1 ? " symbol" : " symbols") +
-                      " above, to choose one at run time:\n * " + id + "_index[i] is " +
-                      (form->descriptor ? "the image" : "the array") + " of line i + 1 (i from 0 to " + macro +
+                      " above, to choose one at run time:\n * " + indexed + " of line i + 1 (i from 0 to " + macro +
                       " - 1),\n * " +
                       (heights ? id + "_widths[i] x " + id + "_heights[i] pixels\n"
                                : id + "_widths[i] pixels wide and as many high\n");
@@ -80,7 +93,7 @@ std::string batch_index_text(std::string_view layout, std::string_view name, con
         const std::string element(form->element);
         out += std::string(" * PROGMEM: on an AVR these tables are in flash") +
                (form->descriptor ? "" : " (and so are the arrays)") + ", where only\n * (const " + element +
-               " *)pgm_read_ptr(&" + id + "_index[i]) and pgm_read_word(&" + id + "_widths[i])\n * " +
+               " *)pgm_read_ptr(&" + tables[0].first + "[i]) and pgm_read_word(&" + id + "_widths[i])\n * " +
                (heights ? "and pgm_read_word(&" + id + "_heights[i]) " : std::string()) +
                "read them; elsewhere PROGMEM is defined empty\n";
     }
@@ -98,11 +111,13 @@ std::string batch_index_text(std::string_view layout, std::string_view name, con
 
     const bool declaration = storage.linkage == Linkage::declaration;
     if (declaration) out += c_linkage_begin();
-    out += array_opening(storage, pointer, id + "_index", sizes.size());
     const std::string target_prefix = (form->descriptor ? "&" : "") + id + "_";
-    if (!declaration)
-        append_entries(out, sizes.size(),
-                       [&](std::size_t i) { return target_prefix + std::to_string(i + 1) + form->suffix; });
+    for (const auto& [table, suffix] : tables) {
+        out += array_opening(storage, pointer, table, sizes.size());
+        if (!declaration)
+            append_entries(out, sizes.size(),
+                           [&](std::size_t i) { return target_prefix + std::to_string(i + 1) + suffix; });
+    }
     out += array_opening(storage, "unsigned short", id + "_widths", sizes.size());
     if (!declaration) append_entries(out, sizes.size(), [&](std::size_t i) { return std::to_string(sizes[i].width); });
     if (heights) {

@@ -7,6 +7,7 @@
 #include "c_pages_layout.h"
 #include "c_rows_layout.h"
 #include "lvgl_bin_layout.h"
+#include "epaper_layout.h"
 #include "lvgl_layout.h"
 #include "png_layout.h"
 #include "rgb565_layout.h"
@@ -86,6 +87,11 @@ std::optional<Raster> read_lvgl_text(std::string_view output) { return read_lvgl
 template <LvglVersion version>
 std::optional<Raster> read_lvgl_file(std::string_view output) { return read_lvgl_bin(output, version); }
 
+std::string write_epaper(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
+    error = epaper_colours_problem(options.colours);
+    return error.empty() ? epaper_text(raster_of(symbol, options), symbol, options) : std::string();
+}
+
 std::string write_utf8(const Symbol& symbol, const LayoutOptions& options, std::string&) {
     return utf8_text(raster_of(symbol, options));
 }
@@ -93,7 +99,7 @@ std::string write_utf8(const Symbol& symbol, const LayoutOptions& options, std::
 constexpr unsigned firmware = takes_storage;
 constexpr unsigned picture = takes_colours;
 
-constexpr std::array<OutputLayout, 12> layouts = {{
+constexpr std::array<OutputLayout, 13> layouts = {{
     {"c", write_c, read_c_listing, 1, 0, nullptr,
      "the window's listing: #define QR_WIDTH and\n"
      "uchar qr[], rows not padded, bit 7 first;\n"
@@ -103,8 +109,8 @@ constexpr std::array<OutputLayout, 12> layouts = {{
     {"c-rows", write_c_rows, read_c_rows, 1, 0, nullptr,
      "rows padded to bytes, most significant bit\n"
      "leftmost (drawBitmap)",
-     "c-rows, c-pages, xbm and rgb565 are headers that\n"
-     "any number of source files may include:",
+     "c-rows, c-pages, xbm, rgb565 and epaper-bwr are\n"
+     "headers that any number of source files may include:",
      firmware},
     {"c-pages", write_c_pages, read_c_pages, 1, 0, nullptr,
      "vertical bytes, 8 rows a page, least\n"
@@ -115,6 +121,13 @@ constexpr std::array<OutputLayout, 12> layouts = {{
      "uint16_t RGB565 pixels for colour displays\n"
      "(drawRGBBitmap, pushImage)",
      nullptr, firmware | picture | takes_swap_bytes, Appearance::shown, false, Inversion::refused},
+    {"epaper-bwr", write_epaper, read_epaper, 1, 4, nullptr,
+     "three-colour e-paper: planes NAME_black (1 is\n"
+     "white) and NAME_red (1 is red; --red-bit 0),\n"
+     "rows padded to bytes, most significant bit\n"
+     "leftmost (SSD1680, SSD1675A, SSD1681, UC8151,\n"
+     "IL0373, UC8176, UC8179)",
+     nullptr, firmware | picture | takes_red_bit, Appearance::shown, false, Inversion::refused, read_epaper_grey},
     {"lvgl", write_lvgl<LvglVersion::v9>, read_lvgl_text<LvglVersion::v9>, 1, 4, nullptr,
      "LVGL 9 image: lv_image_dsc_t, two colours\n"
      "(LV_COLOR_FORMAT_I1) or --format, for\n"

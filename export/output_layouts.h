@@ -39,6 +39,7 @@ enum LayoutTakes : unsigned {
     takes_storage = 2,     // --progmem, --definition and --declaration
     takes_swap_bytes = 4,  // --swap-bytes
     takes_format = 8,      // --format (the LVGL layouts' pixel formats)
+    takes_red_bit = 16,    // --red-bit
 };
 
 struct OutputLayout {
@@ -68,6 +69,10 @@ struct OutputLayout {
     // other output can share a file with: a batch writes one file a text.
     bool one_per_file = false;
     Inversion inversion = Inversion::needed;
+    // A picture of more than two colours (Appearance::shown) in the grey a
+    // camera sees, which a check decodes instead of `read`'s two tones;
+    // null for the others.
+    std::optional<GreyRaster> (*read_grey)(std::string_view output) = nullptr;
 };
 
 // "rgb565, png, svg, lvgl and lvgl8": the layouts that take `what`.

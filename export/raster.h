@@ -22,6 +22,15 @@ struct Raster {
     bool at(int x, int y) const { return set[static_cast<std::size_t>(y) * width + x] != 0; }
 };
 
+// A picture in shades of grey as it shows (0 black, 255 white), for the
+// layouts whose pictures have more than two colours: a check decodes it as
+// a camera would see it.
+struct GreyRaster {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> grey;  // row-major
+};
+
 // The largest side, in pixels, of a raster that the layouts' readers take
 // back from a text.
 inline constexpr long max_read_side = 100000;

@@ -130,7 +130,7 @@ TEST(CliBatch, CBatchesCompileAsOneUnit) {
         const char* header;  // of tests/data/lvgl, as lvgl.h; null for none
     };
     const Case cases[] = {{"c", nullptr},      {"c-rows", nullptr}, {"c-pages", nullptr}, {"xbm", nullptr},
-                          {"rgb565", nullptr}, {"lvgl", "lvgl9.h"}, {"lvgl8", "lvgl8.h"}};
+                          {"rgb565", nullptr}, {"epaper-bwr", nullptr}, {"lvgl", "lvgl9.h"}, {"lvgl8", "lvgl8.h"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         const std::string dir = make_temp_dir();

@@ -62,6 +62,7 @@ TEST(CliFrame, EveryLayoutGivesTheWholeFrameWithTheSymbolCentred) {
         {__LINE__, "utf8", {"--frame", "40x30"}, "Hi", 40, 30, 1, 9, 4, 2},
         // 128 / 33 = 3: 87 pixels, 73 spare across (36 left), 41 down (20 above).
         {__LINE__, "rgb565", {"--frame", "160x128"}, url, 160, 128, 3, 36, 20, 2},
+        {__LINE__, "epaper-bwr", {"--frame", "296x128", "--fg", "B00000"}, url, 296, 128, 3, 104, 20, 2},
         {__LINE__, "lvgl", {"--frame", "128x64"}, "Hi", 128, 64, 2, 43, 11, 2},
         {__LINE__, "lvgl8", {"--frame", "128x64", "-m", "3"}, "Hi", 128, 64, 2, 43, 11, 3},
         // Just room for the least quiet zone.

@@ -545,6 +545,80 @@ Seen rgb565(const Output& output, bool memory_order) {
 Seen draw_rgb_bitmap(const Output& output, const std::string&) { return rgb565(output, false); }
 Seen push_image_dma(const Output& output, const std::string&) { return rgb565(output, true); }
 
+// A three-colour e-paper controller as a panel driver uses it: each plane
+// sent after its write-RAM command into the controller's two RAMs (0x24
+// and 0x26 on an SSD1680, 0x10 and 0x13 on a UC8151 or IL0373), byte by
+// byte through the array's pgm_read_byte on an AVR; then the panel as its
+// datasheet composes the RAMs: a red bit (1, or 0 with RED_IS_ZERO: a
+// UC8151 with DDX[1] set in CDI) shows red over the black/white RAM, whose
+// 1 is white and 0 black. Every bit of the window shows, padding too, and
+// the rest of the panel is white. The viewer prints the panel's grey as a
+// binary PGM: its third colour as pure red's grey, or, when `expect` is
+// "yellow", as a yellow panel's (#FFD000).
+const char epaper_viewer[] = R"(#include <stdio.h>
+#include "panel.h"
+
+#define ROW_BYTES ((WIDTH + 7) / 8)
+#define PLANE_BYTES ((unsigned long)ROW_BYTES * HEIGHT)
+#ifndef pgm_read_byte
+#define pgm_read_byte(address) (*(const unsigned char *)(address))
+#endif
+
+static unsigned char bw_ram[PLANE_BYTES], red_ram[PLANE_BYTES];
+
+/* What the controller does with a write-RAM command and the bytes after it. */
+static void send(unsigned command, const unsigned char *data, unsigned long count) {
+    unsigned char *ram = command == WRITE_BLACK ? bw_ram : command == WRITE_RED ? red_ram : 0;
+    unsigned long i;
+    for (i = 0; ram != 0 && i < count && i < PLANE_BYTES; ++i) ram[i] = pgm_read_byte(&data[i]);
+}
+
+int main(void) {
+    unsigned x, y;
+    if (sizeof BLACK != PLANE_BYTES || sizeof RED != PLANE_BYTES) {
+        fprintf(stderr, "planes of %lu and %lu bytes for a window of %lu\n", (unsigned long)sizeof BLACK,
+                (unsigned long)sizeof RED, PLANE_BYTES);
+        return 1;
+    }
+    send(WRITE_BLACK, BLACK, sizeof BLACK);
+    send(WRITE_RED, RED, sizeof RED);
+    printf("P5\n%u %u\n255\n", (unsigned)(ROW_BYTES * 8), (unsigned)HEIGHT);
+    for (y = 0; y < HEIGHT; ++y)
+        for (x = 0; x < ROW_BYTES * 8; ++x) {
+            unsigned long at = (unsigned long)y * ROW_BYTES + x / 8;
+            int white = (bw_ram[at] >> (7 - x % 8)) & 1, red = (red_ram[at] >> (7 - x % 8)) & 1;
+            putchar(red != RED_IS_ZERO ? THIRD_GREY : white ? 255 : 0);
+        }
+    return 0;
+}
+)";
+
+Seen epaper(const Output& output, const std::string& expect, bool uc8151_red_zero) {
+    static const std::regex plane(R"(unsigned char (\w+)_black\[\d+\])");
+    static const std::regex width(R"(#define (\w+)_WIDTH )");
+    std::smatch name, macro;
+    if (!std::regex_search(output.contents, name, plane) || !std::regex_search(output.contents, macro, width))
+        return failed("no NAME_black array with width and height macros in the output");
+    write_file(output.dir + "/panel.h", output.contents);
+    write_file(output.dir + "/viewer.c", epaper_viewer);
+    const std::string array = name[1], prefix = macro[1];
+    Seen seen;
+    const auto printed = built_and_run(
+        output, {output.dir + "/viewer.c"},
+        {"-I" + output.dir, "-DBLACK=" + array + "_black", "-DRED=" + array + "_red", "-DWIDTH=" + prefix + "_WIDTH",
+         "-DHEIGHT=" + prefix + "_HEIGHT", uc8151_red_zero ? "-DWRITE_BLACK=0x10" : "-DWRITE_BLACK=0x24",
+         uc8151_red_zero ? "-DWRITE_RED=0x13" : "-DWRITE_RED=0x26",
+         "-DRED_IS_ZERO=" + std::string(uc8151_red_zero ? "1" : "0"),
+         // Luma (0.299 R + 0.587 G + 0.114 B) of #FF0000 and of #FFD000.
+         "-DTHIRD_GREY=" + std::string(expect == "yellow" ? "198" : "76")},
+        {}, seen);
+    if (!printed) return seen;
+    return on_white_screen(*printed);
+}
+
+Seen epaper_ssd1680(const Output& output, const std::string& expect) { return epaper(output, expect, false); }
+Seen epaper_uc8151_red_zero(const Output& output, const std::string& expect) { return epaper(output, expect, true); }
+
 // ---- builds for microcontrollers ---------------------------------------------
 
 // A source file that includes the output and uses its array, so that the
@@ -656,6 +730,7 @@ constexpr Tool tools[] = {
     {"lvgl9", true, lvgl9},               {"lvgl8", true, lvgl8},
     {"lvgl9-bin", true, lvgl9_file},      {"lvgl8-bin", true, lvgl8_file},
     {"adafruit-gfx-rgb565", true, draw_rgb_bitmap}, {"tft-espi-dma", true, push_image_dma},
+    {"epaper-ssd1680", true, epaper_ssd1680}, {"epaper-uc8151-red0", true, epaper_uc8151_red_zero},
 };
 
 // The drawing consumers take their screen as a parameter, which a plain

@@ -20,7 +20,10 @@
 // as LVGL's file decoder reads it: the header struct, then the data),
 // adafruit-gfx-rgb565 (each RGB565 value as drawRGBBitmap writes it) and
 // tft-espi-dma (the bytes of swapped values as they lie in memory, as a
-// display bus sends them).
+// display bus sends them), and three-colour e-paper's two planes written
+// into a controller's two RAMs and shown as its datasheet composes them:
+// epaper-ssd1680 (red RAM 1 for red) and epaper-uc8151-red0 (a UC8151 set to
+// 0 for red).
 #pragma once
 
 #include <optional>

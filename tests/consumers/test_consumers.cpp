@@ -145,6 +145,13 @@ const Row rows[] = {
     {__LINE__, "rgb565", {}, "adafruit-gfx-rgb565"},
     {__LINE__, "rgb565", {"-s", "2", "--fg", "003366", "--bg", "FFEECC"}, "adafruit-gfx-rgb565"},
     {__LINE__, "rgb565", {"--swap-bytes", "--fg", "0000FF", "--bg", "FFE000"}, "tft-espi-dma"},
+    // Three-colour e-paper: both planes into the controller's RAMs, the
+    // panel's picture as its datasheet composes them; red ink, a yellow
+    // panel's paper, a whole 296 x 128 panel and either red polarity.
+    {__LINE__, "epaper-bwr", {"-s", "3"}, "epaper-ssd1680"},
+    {__LINE__, "epaper-bwr", {"--frame", "296x128", "--fg", "B00000"}, "epaper-ssd1680"},
+    {__LINE__, "epaper-bwr", {"--frame", "296x128", "--bg", "FFD000", "--red-bit", "0"}, "epaper-uc8151-red0", "yellow"},
+    {__LINE__, "epaper-bwr", {"-s", "2", "--progmem", "--fg", "A00000", "--red-bit", "0"}, "epaper-uc8151-red0"},
     // Colour PNG and SVG through the renderers.
     {__LINE__, "png", {"--fg", "003366", "--bg", "FFEECC"}, "imagemagick"},
     {__LINE__, "svg", {"--fg", "003366", "--bg", "FFEECC"}, "rsvg-convert"},

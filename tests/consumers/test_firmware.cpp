@@ -251,11 +251,22 @@ struct StorageLayout {
     const char* type;
     const char* array;  // the array's name for --name qr
     bool source_file;   // the output is a .c file of its own (LVGL), not a header
+    // A second array of the output (e-paper's black plane beside its red
+    // one), which the units use too: a C unit warns of an unused one.
+    const char* second = nullptr;
 };
+
+// What a unit adds to use the second array, if any, in a function called `function`.
+std::string second_use(const StorageLayout& layout, const std::string& function = "second_array") {
+    if (layout.second == nullptr) return {};
+    return "const void *" + function + "(void);\nconst void *" + function + "(void) { return " + layout.second +
+           "; }\n";
+}
 
 const StorageLayout storage_layouts[] = {
     {"c-rows", "qr", false}, {"c-pages", "qr", false}, {"xbm", "qr_bits", false},
     {"rgb565", "qr", false}, {"lvgl", "qr_map", true}, {"lvgl8", "qr_map", true},
+    {"epaper-bwr", "qr_red", false, "qr_black"},
 };
 
 // The section that objdump's symbol table gives for `symbol`.
@@ -291,7 +302,7 @@ std::pair<std::string, std::string> avr_sections(const std::string& dir, const S
         gridlet::test::write_file(dir + "/data.h", run.out);
         gridlet::test::write_file(dir + "/unit.c", std::string("#include \"data.h\"\nconst void *array(void);\n"
                                                                "const void *array(void) { return ") +
-                                                       layout.array + "; }\n");
+                                                       layout.array + "; }\n" + second_use(layout));
         gridlet::test::write_file(dir + "/main.c", "const void *array(void);\nint main(void) {\n"
                                                    "    const void *volatile p = array();\n    (void)p;\n    return 0;\n}\n");
     }
@@ -366,9 +377,10 @@ TEST(CliStorage, OneDefinitionGivesOneCopyForManyUnits) {
                 EXPECT_EQ(run.exit_code, 0) << describe(run);
                 return run.out;
             };
-            const std::string first = "#include \"data.h\"\nint first(void);\nint first(void) { return " + array + "[0]; }\n";
+            const std::string first = "#include \"data.h\"\nint first(void);\nint first(void) { return " + array + "[0]; }\n" +
+                                      second_use(layout);
             const std::string main = "#include \"data.h\"\nint first(void);\nint main(void) { return first() + " + array +
-                                     "[1] > 200000; }\n";
+                                     "[1] > 200000; }\n" + second_use(layout, "second_in_main");
             gridlet::test::write_file(dir + "/first.c", first);
             gridlet::test::write_file(dir + "/main.c", main);
             gridlet::test::write_file(dir + "/first.cpp", "#include \"data.h\"\nextern \"C\" int first();\n"
@@ -452,7 +464,8 @@ TEST(CliStorage, EveryCLayoutBuildsForCortexM) {
                 gridlet::test::write_file(dir + "/data.h", run.out);
                 gridlet::test::write_file(dir + "/unit.c", (standard_xbm ? include : include + include) +
                                                                "const void *array(void);\n"
-                                                               "const void *array(void) { return " + array + "; }\n");
+                                                               "const void *array(void) { return " + array + "; }\n" +
+                                                               second_use(layout));
             }
             const CliRun compile = run_program(arm_gcc, {"-mcpu=cortex-m4", "-mthumb", "-std=c99", "-Wall", "-Wextra",
                                                                  "-pedantic", "-Werror", "-I" + dir, "-c", "-o",
@@ -537,7 +550,7 @@ TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {
         {__LINE__, {"-t", "svg", "--fg", "2020A0", "--bg", "2020A0"}, "is not darker than its background"},
         {__LINE__, {"-t", "png", "--fg", "12345"}, "--fg needs a colour as six hex digits RRGGBB"},
         {__LINE__, {"-t", "png", "--bg", "white"}, "--bg needs a colour as six hex digits RRGGBB"},
-        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, lvgl, lvgl8, lvgl-bin, lvgl8-bin, png and svg (not c-rows)"},
+        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, epaper-bwr, lvgl, lvgl8, lvgl-bin, lvgl8-bin, png and svg (not c-rows)"},
         {__LINE__, {"-t", "c", "--progmem"}, "--progmem, --definition and --declaration are for"},
         {__LINE__, {"-t", "png", "--definition"}, "--progmem, --definition and --declaration are for"},
         {__LINE__, {"-t", "c-rows", "--definition", "--declaration"}, "give either --definition (for one .c file) or --declaration (for its header)"},
