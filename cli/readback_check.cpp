@@ -86,7 +86,8 @@ GrayImage picture_of(const Raster& raster, std::uint8_t ink) {
     return picture;
 }
 
-std::optional<Seen> seen(const CheckRequest& request) {
+// What is seen before the display's scan undoes the output's orientation.
+std::optional<Seen> seen_as_written(const CheckRequest& request) {
     const Appearance appearance = request.layout->appearance;
     Seen view;
     if (appearance == Appearance::image || appearance == Appearance::vector) {
@@ -113,6 +114,16 @@ std::optional<Seen> seen(const CheckRequest& request) {
         view.surround = request.inverted ? black : white;  // a screen that lights set bits is dark around them
     else
         view.surround = request.inverted ? white : black;  // the terminal's own background
+    return view;
+}
+
+// What the display shows: the picture with its mirrors and turn undone.
+std::optional<Seen> seen(const CheckRequest& request) {
+    std::optional<Seen> view = seen_as_written(request);
+    if (view) {
+        GrayImage& picture = view->picture;
+        picture.pixels = unoriented(picture.pixels, picture.width, picture.height, request.orientation);
+    }
     return view;
 }
 
