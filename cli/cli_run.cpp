@@ -319,6 +319,7 @@ LayoutOptions layout_options(const Options& options, const Symbol& symbol, const
         layout.frame_width = placement.width;
         layout.frame_height = placement.height;
         layout.align = options.align;
+        layout.frame_margin = options.margin;
         layout.at_left = placement.left;
         layout.at_top = placement.top;
     }

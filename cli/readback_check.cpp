@@ -160,6 +160,7 @@ struct Reading {
     const char* decoder;
     std::optional<std::string> bytes;
     std::string text;  // zxing-cpp's reading of the bytes as characters
+    bool mirrored = false;  // zxing-cpp read it as a mirror image
 };
 
 struct Readings {
@@ -177,6 +178,7 @@ Readings read(const GrayImage& picture) {
     if (const std::optional<Decoded> zxing = decode_zxing(picture)) {
         readings.zxing.bytes = zxing->bytes;
         readings.zxing.text = zxing->text_utf8;
+        readings.zxing.mirrored = zxing->mirrored;
     }
     return readings;
 }
@@ -264,6 +266,10 @@ std::string check_output(const CheckRequest& request) {
         return std::string(missing.decoder) + " finds no readable QR Code symbol in the output, though " +
                found.decoder + " reads it";
     }
+    // Both decoders read a mirror image, which many phone readers do not.
+    if (readings.zxing.mirrored)
+        return "the display shows the symbol mirrored (zxing-cpp reads it only as a mirror image), which many "
+               "readers do not take; give --mirror-x or --mirror-y so that its scan shows it the right way round";
     if (request.text && readings.zxing.text != *request.text)
         return "the output holds the right bytes, but zxing-cpp reads them as other characters";
     return {};

@@ -30,7 +30,8 @@ std::string check_cannot_run(const CheckRequest& request);
 
 // Empty when the output, seen as its layout's appearance says, reads back
 // as the payload with both decoders (and as the text with zxing-cpp, which
-// reports how it reads the bytes as characters); otherwise what went wrong,
+// reports how it reads the bytes as characters, and that it reads no mirror
+// image); otherwise what went wrong,
 // in a few words on one line.
 //
 // What is seen, once the mirrors and the turn are undone: a PNG's pixels and an SVG drawn by librsvg at its own size,

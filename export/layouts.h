@@ -35,8 +35,10 @@ struct LayoutOptions {
     int frame_width = 0;
     int frame_height = 0;
     // Where in the frame the symbol goes (GRIDLET_ALIGN_* of
-    // gridlet_display.h), and its first pixel with GRIDLET_ALIGN_AT.
+    // gridlet_display.h), and its first pixel with GRIDLET_ALIGN_AT; a
+    // corner keeps frame_margin modules to its edges (-1: the rule's least).
     int align = GRIDLET_ALIGN_CENTER;
+    int frame_margin = -1;
     int at_left = 0;
     int at_top = 0;
     // The whole picture, frame and all, mirrored and turned after it is
