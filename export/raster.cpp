@@ -62,8 +62,7 @@ std::optional<gridlet_placement> output_placement(int modules, const LayoutOptio
     const int placed = options.frame_width > 0 || options.frame_height > 0
                            ? gridlet_place_in_frame_at(modules, options.frame_width, options.frame_height,
                                                        options.scale, options.frame_margin, options.align,
-                                                       options.at_left,
-                                                       options.at_top, &placement)
+                                                       options.at_left, options.at_top, &placement)
                            : gridlet_place_plain(modules, options.scale, options.margin, &placement);
     if (placed != 0) return std::nullopt;
     return placement;

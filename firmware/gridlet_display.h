@@ -21,6 +21,10 @@
  * a light one (the quiet zone and the rest of a frame are light); the bits
  * that pad a row or a page are 0 either way.
  *
+ * The pictures are written as they are to be seen: gridlet-cli's
+ * --mirror-x, --mirror-y and --rotate have no writer here, as a device sets
+ * its controller's own remap and scan direction instead.
+ *
  * Each layout comes in two forms: into one buffer of the caller's
  * (..._write, sized by ..._bytes), or a line at a time (a pixel row, or a
  * page for c-pages) through a callback (..._stream), so that a device can
