@@ -180,6 +180,52 @@ void set_format(Options& options, const OptionRow&, const std::string& value) {
     options.lvgl_format = *format;
 }
 
+void set_align(Options& options, const OptionRow&, const std::string& value) {
+    static constexpr std::pair<const char*, int> places[] = {
+        {"center", GRIDLET_ALIGN_CENTER},          {"centre", GRIDLET_ALIGN_CENTER},
+        {"top-left", GRIDLET_ALIGN_TOP_LEFT},      {"top-right", GRIDLET_ALIGN_TOP_RIGHT},
+        {"bottom-left", GRIDLET_ALIGN_BOTTOM_LEFT}, {"bottom-right", GRIDLET_ALIGN_BOTTOM_RIGHT},
+    };
+    for (const auto& [name, align] : places)
+        if (value == name) {
+            options.align = align;
+            options.align_given = true;
+            return;
+        }
+    throw usage_error("--align needs center (or centre), top-left, top-right, bottom-left or bottom-right, not '" +
+                      value + "'");
+}
+
+// "X,Y": two whole numbers of pixels in the row's range.
+void set_at(Options& options, const OptionRow& row, const std::string& value) {
+    const std::size_t comma = value.find(',');
+    if (comma != std::string::npos) {
+        const auto x = parse_number(value.substr(0, comma), row.range.low, row.range.high);
+        const auto y = parse_number(value.substr(comma + 1), row.range.low, row.range.high);
+        if (x && y) {
+            options.at = std::pair{*x, *y};
+            options.align = GRIDLET_ALIGN_AT;
+            return;
+        }
+    }
+    throw usage_error("--at needs X,Y in pixels, each from " + std::to_string(row.range.low) + " to " +
+                      std::to_string(row.range.high) + " (e.g. 4,10), not '" + value + "'");
+}
+
+void set_mirror(Options& options, const OptionRow& row, const std::string&) {
+    (std::string_view(row.long_name) == "mirror-x" ? options.orientation.mirror_x : options.orientation.mirror_y) =
+        true;
+}
+
+void set_rotate(Options& options, const OptionRow&, const std::string& value) {
+    for (const int degrees : {0, 90, 180, 270})
+        if (value == std::to_string(degrees)) {
+            options.orientation.turn = degrees;
+            return;
+        }
+    throw usage_error("--rotate needs 90, 180 or 270 (degrees clockwise), not '" + value + "'");
+}
+
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
 constexpr int max_jobs = 1024;
@@ -221,10 +267,34 @@ const OptionRow option_rows[] = {
      .help = "a whole frame of W x H pixels, {range} each (128x64\n"
              "is the 1024-byte buffer of an SSD1306 with c-pages):\n"
              "the symbol centred in it (an odd pixel over goes to\n"
-             "the right or below) at the largest size that keeps\n"
-             "a quiet zone of at least 2 modules (or of -m), or\n"
-             "at exactly -s; the rest of the frame is light (lit\n"
-             "with --invert)"},
+             "the right or below; or see --align and --at) at the\n"
+             "largest size that keeps a quiet zone of at least 2\n"
+             "modules (or of -m), or at exactly -s; the rest of\n"
+             "the frame is light (lit with --invert)"},
+    {.long_name = "align", .value_name = "WHERE", .apply = set_align,
+     .help = "where the symbol goes in the --frame: center (or\n"
+             "centre; the default), top-left, top-right, bottom-left\n"
+             "or bottom-right, a corner leaving the least quiet zone\n"
+             "(2 modules, or -m) to its two edges; the size is\n"
+             "the same as centred"},
+    {.long_name = "at", .value_name = "X,Y", .range = {0, max_frame_side}, .apply = set_at,
+     .help = "instead of --align, the symbol's top left module at\n"
+             "pixel X,Y of the --frame (its quiet zone around it);\n"
+             "refused unless the least quiet zone is left to every\n"
+             "edge, with the X and Y that would do"},
+    {.long_name = "mirror-x", .apply = set_mirror,
+     .help = "mirror the whole output left to right (every row from\n"
+             "its right end), for a controller that scans its\n"
+             "columns the other way (an SSD1306's segment remap)"},
+    {.long_name = "mirror-y", .apply = set_mirror,
+     .help = "mirror it top to bottom (the last row first)"},
+    {.long_name = "rotate", .value_name = "DEGREES", .apply = set_rotate,
+     .help = "turn the whole output 90, 180 or 270 degrees\n"
+             "clockwise, for a display mounted sideways or upside\n"
+             "down; the mirrors come first, then the turn. 90 and\n"
+             "270 swap a frame's width and height (--frame is the\n"
+             "picture as seen). --check undoes mirrors and turn\n"
+             "before it reads, as the display's scan does"},
     {.long_name = "invert", .flag = &Options::invert,
      .help = "swap dark and light: a 1 bit (a black pixel) is a light\n"
              "module, for displays that light set bits; utf8 then\n"
@@ -607,6 +677,10 @@ Options parse_options(const std::vector<std::string>& args) {
         throw usage_error("with --frame the quiet zone must be at least " + std::to_string(frame_least_margin) +
                           " modules, so that the symbol stands clear of whatever is around the frame; not -m " +
                           std::to_string(options.margin));
+    if ((options.align_given || options.at) && !options.frame)
+        throw usage_error(std::string(options.at ? "--at" : "--align") +
+                          " places the symbol in a frame; give --frame WxH with it");
+    if (options.align_given && options.at) throw usage_error("give either --align or --at, not both");
     if (options.batch && (options.text || options.read_from))
         throw usage_error("--batch reads its texts from its file; give no text and no --read-from with it");
     if (!options.batch) {

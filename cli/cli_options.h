@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli_payload.h"
 #include "colours.h"
 #include "gridlet_display.h"
+#include "orientation.h"
 #include "output_layouts.h"
 #include "storage.h"
 #include "symbol.h"
@@ -58,6 +60,12 @@ struct Options {
     int jobs = 0;  // 0: one per online CPU
     bool verbose = false;
     std::optional<Frame> frame;
+    // Where in the frame: GRIDLET_ALIGN_* (gridlet_display.h); --at gives
+    // GRIDLET_ALIGN_AT with the symbol's first pixel.
+    int align = GRIDLET_ALIGN_CENTER;
+    bool align_given = false;
+    std::optional<std::pair<int, int>> at;
+    Orientation orientation;  // --mirror-x, --mirror-y, --rotate
     PayloadOptions payload;  // --wifi, --mecard ...: a built text instead of STRING
     bool help = false;
     bool show_version = false;

@@ -222,13 +222,49 @@ int chosen_frame_scale(const Options& options, int width) {
     return place_in_frame(options, width, placement) == 0 ? placement.scale : 0;
 }
 
+// The symbol that fits the frame centred (`centred`) moved where --align
+// or --at asks, at the same scale, by the frame rule. --at refused where it
+// leaves less than the least quiet zone to an edge, with the X and Y that
+// would do (the rule's own top left and bottom right corners), and the
+// largest smaller -s at which the asked pixel would, if any.
+gridlet_placement placed_as_asked(const Options& options, const Symbol& symbol, const gridlet_placement& centred) {
+    if (options.align == GRIDLET_ALIGN_CENTER) return centred;
+    const Frame frame = *options.frame;
+    const int x = options.at ? options.at->first : 0;
+    const int y = options.at ? options.at->second : 0;
+    const auto place = [&](int align, int scale, gridlet_placement& out) {
+        return gridlet_place_in_frame_at(symbol.width, frame.width, frame.height, scale, options.margin, align, x, y,
+                                         &out);
+    };
+    gridlet_placement placement, least, most;
+    if (place(options.align, centred.scale, placement) == 0) return placement;
+    if (place(GRIDLET_ALIGN_TOP_LEFT, centred.scale, least) != 0 ||
+        place(GRIDLET_ALIGN_BOTTOM_RIGHT, centred.scale, most) != 0)
+        throw Failure{exit_does_not_fit, "the frame rule takes no corner where it takes the centre"};
+    const int quiet = options.margin >= 0 ? options.margin : frame_least_margin;
+    std::string message = "the symbol (version " + std::to_string(symbol.version) + ", " +
+                          std::to_string(symbol.width) + " modules at " + pixels(centred.scale) +
+                          " per module) at pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                          ") leaves less than its quiet zone of " + modules(quiet) + " (" +
+                          pixels(quiet * centred.scale) + ") to an edge of the " + std::to_string(frame.width) +
+                          " x " + std::to_string(frame.height) + " frame; --at takes X from " +
+                          std::to_string(least.left) + " to " + std::to_string(most.left) + " and Y from " +
+                          std::to_string(least.top) + " to " + std::to_string(most.top);
+    for (int scale = centred.scale - 1; scale >= 1; --scale)
+        if (place(GRIDLET_ALIGN_AT, scale, placement) == 0) {
+            message += ", or that pixel with -s " + std::to_string(scale);
+            break;
+        }
+    throw Failure{exit_does_not_fit, message};
+}
+
 // Where `symbol` goes in the frame, by the frame rule; fails when it does
 // not fit, naming the smallest frame that would hold the symbol and what
 // would make it fit this one: another level, segmentation or version, the
 // least quiet zone, another size; or else how much of the text does.
 gridlet_placement frame_placement(const Options& options, const Symbol& symbol, const Input& input) {
     gridlet_placement placement;
-    if (place_in_frame(options, symbol.width, placement) == 0) return placement;
+    if (place_in_frame(options, symbol.width, placement) == 0) return placed_as_asked(options, symbol, placement);
     const Frame frame = *options.frame;
     const int least = options.margin >= 0 ? options.margin : frame_least_margin;
     const int at = options.scale > 0 ? options.scale : 1;
@@ -284,7 +320,12 @@ LayoutOptions layout_options(const Options& options, const Symbol& symbol, const
         layout.margin = placement.quiet_zone;
         layout.frame_width = placement.width;
         layout.frame_height = placement.height;
+        layout.align = options.align;
+        layout.frame_margin = options.margin;
+        layout.at_left = placement.left;
+        layout.at_top = placement.top;
     }
+    layout.orientation = options.orientation;
     return layout;
 }
 
@@ -317,14 +358,20 @@ std::string verbose_lines(const Options& options, const Symbol& symbol, const La
         layout.frame_width > 0 ? output_placement(symbol.width, layout) : std::nullopt;
     if (placement)
         out += std::to_string(placement->width) + " x " + std::to_string(placement->height) +
-               " pixels, a whole frame: the symbol at " + pixels(placement->scale) +
-               " per module centred in it from pixel (" + std::to_string(placement->left) + ", " +
+               " pixels, a whole frame: the symbol at " + pixels(placement->scale) + " per module " +
+               placement_words(layout.align) + " from pixel (" + std::to_string(placement->left) + ", " +
                std::to_string(placement->top) + "), a quiet zone of at least " + modules(placement->quiet_zone);
     else
         out += std::to_string(side) + " x " + std::to_string(side) + " pixels: " + pixels(layout.scale) +
                " per module, a quiet zone of " + modules(layout.margin);
-    out += layout.invert ? ", inverted\n" : "\n";
-    return out;
+    if (layout.invert) out += ", inverted";
+    if (const std::string turned = orientation_words(layout.orientation); !turned.empty()) {
+        const int width = placement ? placement->width : side, height = placement ? placement->height : side;
+        const bool swapped = layout.orientation.swaps_sides() && width != height;
+        out += "; written " + turned + ": " + std::to_string(swapped ? height : width) + " x " +
+               std::to_string(swapped ? width : height) + " pixels" + (swapped ? " (width and height swapped)" : "");
+    }
+    return out + "\n";
 }
 
 // --check: the output must read back as the bytes encoded and, unless
@@ -336,6 +383,7 @@ void check(const Options& options, const Symbol& symbol, const LayoutOptions& la
     request.output = output;
     request.inverted = options.invert;
     request.pixels_per_module = layout.scale;
+    request.orientation = layout.orientation;
     request.payload = symbol.input.bytes;
     if (!options.raw) request.text = input.bytes;
     // A library that is not there is the machine's fault, not the output's.
@@ -370,6 +418,7 @@ std::string output_of(const Options& options, const Input& input, std::string_vi
     if (size != nullptr) {
         const int side = (symbol.width + 2 * layout.margin) * layout.scale;
         *size = layout.frame_width > 0 ? IndexedSize{layout.frame_width, layout.frame_height} : IndexedSize{side, side};
+        if (layout.orientation.swaps_sides()) *size = IndexedSize{size->height, size->width};
     }
     std::string error;
     std::string output = options.layout->write(symbol, layout, error);

@@ -86,7 +86,8 @@ GrayImage picture_of(const Raster& raster, std::uint8_t ink) {
     return picture;
 }
 
-std::optional<Seen> seen(const CheckRequest& request) {
+// What is seen before the display's scan undoes the output's orientation.
+std::optional<Seen> seen_as_written(const CheckRequest& request) {
     const Appearance appearance = request.layout->appearance;
     Seen view;
     if (appearance == Appearance::image || appearance == Appearance::vector) {
@@ -128,6 +129,16 @@ std::optional<Seen> seen(const CheckRequest& request) {
     return view;
 }
 
+// What the display shows: the picture with its mirrors and turn undone.
+std::optional<Seen> seen(const CheckRequest& request) {
+    std::optional<Seen> view = seen_as_written(request);
+    if (view) {
+        GrayImage& picture = view->picture;
+        picture.pixels = unoriented(picture.pixels, picture.width, picture.height, request.orientation);
+    }
+    return view;
+}
+
 // The picture at `module` pixels a module from its own `pixels_per_module`
 // (enlarged whole pixels, or made smaller), in a border of four modules of
 // `surround` (none without one).
@@ -161,6 +172,7 @@ struct Reading {
     const char* decoder;
     std::optional<std::string> bytes;
     std::string text;  // zxing-cpp's reading of the bytes as characters
+    bool mirrored = false;  // zxing-cpp read it as a mirror image
 };
 
 struct Readings {
@@ -178,6 +190,7 @@ Readings read(const GrayImage& picture) {
     if (const std::optional<Decoded> zxing = decode_zxing(picture)) {
         readings.zxing.bytes = zxing->bytes;
         readings.zxing.text = zxing->text_utf8;
+        readings.zxing.mirrored = zxing->mirrored;
     }
     return readings;
 }
@@ -265,6 +278,10 @@ std::string check_output(const CheckRequest& request) {
         return std::string(missing.decoder) + " finds no readable QR Code symbol in the output, though " +
                found.decoder + " reads it";
     }
+    // Both decoders read a mirror image, which many phone readers do not.
+    if (readings.zxing.mirrored)
+        return "the display shows the symbol mirrored (zxing-cpp reads it only as a mirror image), which many "
+               "readers do not take; give --mirror-x or --mirror-y so that its scan shows it the right way round";
     if (request.text && readings.zxing.text != *request.text)
         return "the output holds the right bytes, but zxing-cpp reads them as other characters";
     return {};

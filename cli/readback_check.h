@@ -16,6 +16,9 @@ struct CheckRequest {
     std::string_view output;        // exactly what is to be written
     bool inverted = false;          // written with --invert
     int pixels_per_module = 1;      // of the output as written
+    // How the output was mirrored and turned for its display, whose scan
+    // undoes it: the check undoes it too before it reads.
+    Orientation orientation;
     std::string_view payload;       // the bytes given to the encoder
     std::optional<std::string_view> text;  // the UTF-8 text that must read back, unless raw
 };
@@ -27,10 +30,11 @@ std::string check_cannot_run(const CheckRequest& request);
 
 // Empty when the output, seen as its layout's appearance says, reads back
 // as the payload with both decoders (and as the text with zxing-cpp, which
-// reports how it reads the bytes as characters); otherwise what went wrong,
+// reports how it reads the bytes as characters, and that it reads no mirror
+// image); otherwise what went wrong,
 // in a few words on one line.
 //
-// What is seen: a PNG's pixels and an SVG drawn by librsvg at its own size,
+// What is seen, once the mirrors and the turn are undone: a PNG's pixels and an SVG drawn by librsvg at its own size,
 // each by itself and as it is, as the decoders' own command-line readers
 // read a picture file; a display layout's bits with set bits dark and the
 // rest of a light screen around them, or, inverted, set bits lit on a dark

@@ -94,15 +94,22 @@ std::string facts_comment(const Raster& raster, const Symbol& symbol, const Layo
                       level_name(symbol.level) + ", mask " + std::to_string(symbol.mask) + "; text (" +
                       std::to_string(text.size()) + (text.size() == 1 ? " byte): " : " bytes): ") +
                       c_comment_text(text) + "\n * " + std::to_string(raster.width) + " x " +
-                      std::to_string(raster.height) + " pixels: ";
+                      std::to_string(raster.height) + " pixels" +
+                      (options.orientation.swaps_sides() && raster.width != raster.height
+                           ? " as written, " + std::to_string(raster.height) + " x " + std::to_string(raster.width) +
+                                 " as seen"
+                           : std::string()) +
+                      ": ";
     const std::string modules = std::to_string(symbol.width) + " modules at " + std::to_string(options.scale) +
                                 (options.scale == 1 ? " pixel" : " pixels");
-    const std::string ink_is = "; " + std::string(ink) + " is a " + (options.invert ? "light" : "dark") + " module\n";
+    std::string ink_is = "; " + std::string(ink) + " is a " + (options.invert ? "light" : "dark") + " module\n";
+    const std::string turned = orientation_words(options.orientation);
+    if (!turned.empty()) ink_is = ";\n * written " + turned + " (the display's scan undoes it)" + ink_is;
     const std::optional<gridlet_placement> placement =
         options.frame_width > 0 ? output_placement(symbol.width, options) : std::nullopt;
     if (placement) {
-        return out + "a whole frame, the symbol's " + modules + " centred in it from pixel (" +
-               std::to_string(placement->left) + ", " + std::to_string(placement->top) +
+        return out + "a whole frame, the symbol's " + modules + " " + placement_words(options.align) +
+               " from pixel (" + std::to_string(placement->left) + ", " + std::to_string(placement->top) +
                "),\n * a quiet zone of at least " + std::to_string(placement->quiet_zone) +
                " modules and the rest of the frame light" + ink_is;
     }

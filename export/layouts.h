@@ -10,6 +10,7 @@
 
 #include "colours.h"
 #include "lvgl_formats.h"
+#include "orientation.h"
 #include "raster.h"
 #include "storage.h"
 #include "symbol.h"
@@ -36,17 +37,36 @@ struct LayoutOptions {
     // `margin` is only what the comments report.
     int frame_width = 0;
     int frame_height = 0;
+    // Where in the frame the symbol goes (GRIDLET_ALIGN_* of
+    // gridlet_display.h), and its first pixel with GRIDLET_ALIGN_AT; a
+    // corner keeps frame_margin modules to its edges (-1: the rule's least).
+    int align = GRIDLET_ALIGN_CENTER;
+    int frame_margin = -1;
+    int at_left = 0;
+    int at_top = 0;
+    // The whole picture, frame and all, mirrored and turned after it is
+    // placed; frame_width x frame_height stay the picture's before that.
+    Orientation orientation;
 };
 
 // Where a symbol `modules` wide goes in the output `options` ask for: in a
-// frame, where the one frame rule (gridlet_place_in_frame) puts it at
-// options.scale; otherwise inside a quiet zone of options.margin modules.
-// nullopt when it does not fit (raster.cpp).
+// frame, where the one frame rule (gridlet_place_in_frame_at) puts it at
+// options.scale and options.align; otherwise inside a quiet zone of
+// options.margin modules. Before options.orientation; nullopt when it does
+// not fit (raster.cpp).
 std::optional<gridlet_placement> output_placement(int modules, const LayoutOptions& options);
 
 // The symbol where output_placement puts it, in a raster of the output's
-// size whose other pixels are light: paper, or ink when inverted. Empty
-// when it has no placement (raster.cpp).
+// size whose other pixels are light (paper, or ink when inverted), then
+// mirrored and turned as options.orientation says. Empty when it has no
+// placement (raster.cpp).
 Raster make_raster(const Symbol& symbol, const LayoutOptions& options);
+
+// Where a frame's symbol is, in words after "the symbol": "centred in it",
+// "in its top left corner", "placed in it" (GRIDLET_ALIGN_AT).
+const char* placement_words(int align);
+
+// `raster` mirrored and turned as `orientation` says (orientation.h).
+Raster oriented(Raster raster, const Orientation& orientation);
 
 }  // namespace gridlet

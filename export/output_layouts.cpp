@@ -47,7 +47,8 @@ std::string write_png(const Symbol& symbol, const LayoutOptions& options, std::s
 // frame one unit a pixel, since the symbol need not start on a module.
 std::string write_svg(const Symbol& symbol, const LayoutOptions& options, std::string&) {
     if (options.frame_width > 0) return svg_text(raster_of(symbol, options), 1, options.colours);
-    return svg_text(make_raster(symbol, 1, options.margin, options.invert), options.scale, options.colours);
+    return svg_text(oriented(make_raster(symbol, 1, options.margin, options.invert), options.orientation),
+                    options.scale, options.colours);
 }
 
 std::string write_rgb565(const Symbol& symbol, const LayoutOptions& options, std::string&) {

@@ -60,8 +60,9 @@ Raster make_raster(const Symbol& symbol, int scale, int margin, bool invert) {
 std::optional<gridlet_placement> output_placement(int modules, const LayoutOptions& options) {
     gridlet_placement placement{};
     const int placed = options.frame_width > 0 || options.frame_height > 0
-                           ? gridlet_place_in_frame(modules, options.frame_width, options.frame_height,
-                                                    options.scale, -1, &placement)
+                           ? gridlet_place_in_frame_at(modules, options.frame_width, options.frame_height,
+                                                       options.scale, options.frame_margin, options.align,
+                                                       options.at_left, options.at_top, &placement)
                            : gridlet_place_plain(modules, options.scale, options.margin, &placement);
     if (placed != 0) return std::nullopt;
     return placement;
@@ -69,14 +70,30 @@ std::optional<gridlet_placement> output_placement(int modules, const LayoutOptio
 
 Raster make_raster(const Symbol& symbol, const LayoutOptions& options) {
     if (options.frame_width <= 0 && options.frame_height <= 0)
-        return make_raster(symbol, options.scale, options.margin, options.invert);
+        return oriented(make_raster(symbol, options.scale, options.margin, options.invert), options.orientation);
     // options.scale < 1 would ask the rule to choose; the caller has chosen.
     const std::optional<gridlet_placement> placement = output_placement(symbol.width, options);
     if (symbol.width < 1 || options.scale < 1 || !placement) return {};
-    return place_symbol(symbol, placement->scale, placement->width, placement->height, placement->left,
-                        placement->top, options.invert);
+    return oriented(place_symbol(symbol, placement->scale, placement->width, placement->height, placement->left,
+                                 placement->top, options.invert),
+                    options.orientation);
 }
 
+const char* placement_words(int align) {
+    switch (align) {
+        case GRIDLET_ALIGN_TOP_LEFT: return "in its top left corner";
+        case GRIDLET_ALIGN_TOP_RIGHT: return "in its top right corner";
+        case GRIDLET_ALIGN_BOTTOM_LEFT: return "in its bottom left corner";
+        case GRIDLET_ALIGN_BOTTOM_RIGHT: return "in its bottom right corner";
+        case GRIDLET_ALIGN_AT: return "placed in it";
+        default: return "centred in it";
+    }
+}
 
+Raster oriented(Raster raster, const Orientation& orientation) {
+    if (orientation.is_identity() || raster.set.empty()) return raster;
+    raster.set = oriented(raster.set, raster.width, raster.height, orientation);
+    return raster;
+}
 
 }  // namespace gridlet

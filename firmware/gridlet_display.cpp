@@ -295,8 +295,14 @@ int gridlet_place_plain(int modules, int scale, int margin, gridlet_placement* p
 
 int gridlet_place_in_frame(int modules, int frame_width, int frame_height, int scale, int margin,
                            gridlet_placement* placement) {
+    return gridlet_place_in_frame_at(modules, frame_width, frame_height, scale, margin, GRIDLET_ALIGN_CENTER, 0, 0,
+                                     placement);
+}
+
+int gridlet_place_in_frame_at(int modules, int frame_width, int frame_height, int scale, int margin, int align,
+                              int left, int top, gridlet_placement* placement) {
     if (placement == nullptr || modules < 1 || modules > GRIDLET_MAX_MODULES || !side_ok(frame_width) ||
-        !side_ok(frame_height))
+        !side_ok(frame_height) || align < GRIDLET_ALIGN_CENTER || align > GRIDLET_ALIGN_AT)
         return -1;
     if (margin >= 0 && margin < GRIDLET_FRAME_LEAST_QUIET_ZONE) return -1;
     const int narrow = smaller(frame_width, frame_height);
@@ -307,12 +313,30 @@ int gridlet_place_in_frame(int modules, int frame_width, int frame_height, int s
     const int chosen = scale >= 1 ? scale : narrow / static_cast<int>(across);
     if (across * chosen > narrow) return -1;
     const int side = modules * chosen;  // at most narrow
+    // The least and the most a first pixel may be and keep the least quiet
+    // zone: both within the frame, since the symbol fits its narrow side.
+    const int low = static_cast<int>(least) * chosen;
+    const int right_most = frame_width - side - low;
+    const int bottom_most = frame_height - side - low;
+    int x = (frame_width - side) / 2;
+    int y = (frame_height - side) / 2;
+    if (align == GRIDLET_ALIGN_TOP_LEFT || align == GRIDLET_ALIGN_BOTTOM_LEFT) x = low;
+    if (align == GRIDLET_ALIGN_TOP_RIGHT || align == GRIDLET_ALIGN_BOTTOM_RIGHT) x = right_most;
+    if (align == GRIDLET_ALIGN_TOP_LEFT || align == GRIDLET_ALIGN_TOP_RIGHT) y = low;
+    if (align == GRIDLET_ALIGN_BOTTOM_LEFT || align == GRIDLET_ALIGN_BOTTOM_RIGHT) y = bottom_most;
+    if (align == GRIDLET_ALIGN_AT) {
+        if (left < low || left > right_most || top < low || top > bottom_most) return -1;
+        x = left;
+        y = top;
+    }
     placement->width = frame_width;
     placement->height = frame_height;
     placement->scale = chosen;
-    placement->left = (frame_width - side) / 2;
-    placement->top = (frame_height - side) / 2;
-    placement->quiet_zone = smaller(placement->left, placement->top) / chosen;
+    placement->left = x;
+    placement->top = y;
+    // The nearest edge; centred, that is the left or the top one.
+    placement->quiet_zone =
+        smaller(smaller(x, y), smaller(frame_width - side - x, frame_height - side - y)) / chosen;
     return 0;
 }
 

@@ -21,6 +21,10 @@
  * a light one (the quiet zone and the rest of a frame are light); the bits
  * that pad a row or a page are 0 either way.
  *
+ * The pictures are written as they are to be seen: gridlet-cli's
+ * --mirror-x, --mirror-y and --rotate have no writer here, as a device sets
+ * its controller's own remap and scan direction instead.
+ *
  * Each layout comes in two forms: into one buffer of the caller's
  * (..._write, sized by ..._bytes), or a line at a time (a pixel row, or a
  * page for c-pages) through a callback (..._stream), so that a device can
@@ -97,6 +101,30 @@ int gridlet_place_plain(int modules, int scale, int margin, gridlet_placement *p
  * GRIDLET_FRAME_LEAST_QUIET_ZONE. */
 int gridlet_place_in_frame(int modules, int frame_width, int frame_height, int scale, int margin,
                            gridlet_placement *placement);
+
+/* Where gridlet_place_in_frame_at puts the symbol: centred (as
+ * gridlet_place_in_frame does), in a corner with just the least quiet zone
+ * between it and the two edges there, or with its top left module at a
+ * pixel of the caller's (GRIDLET_ALIGN_AT). */
+#define GRIDLET_ALIGN_CENTER 0
+#define GRIDLET_ALIGN_TOP_LEFT 1
+#define GRIDLET_ALIGN_TOP_RIGHT 2
+#define GRIDLET_ALIGN_BOTTOM_LEFT 3
+#define GRIDLET_ALIGN_BOTTOM_RIGHT 4
+#define GRIDLET_ALIGN_AT 5
+
+/* The symbol in a whole frame at the scale gridlet_place_in_frame picks
+ * (which does not depend on where it goes), placed as `align` says; `left`
+ * and `top` are its first pixel with GRIDLET_ALIGN_AT and ignored
+ * otherwise. A corner leaves the least quiet zone to its two edges, so it
+ * fits wherever the centre does: GRIDLET_ALIGN_TOP_LEFT gives the least
+ * left and top a symbol may take, GRIDLET_ALIGN_BOTTOM_RIGHT the most.
+ * 0 and *placement filled (quiet_zone is what the nearest edge leaves);
+ * -1 (placement untouched) when gridlet_place_in_frame refuses, for an
+ * unknown `align`, or when (left, top) leaves less than the least quiet
+ * zone to an edge. */
+int gridlet_place_in_frame_at(int modules, int frame_width, int frame_height, int scale, int margin, int align,
+                              int left, int top, gridlet_placement *placement);
 
 /* A line of output handed to a callback: `index` is the pixel row from the
  * top (or the page, for c-pages), `line` its `line_bytes` bytes (uint16_t

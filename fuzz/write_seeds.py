@@ -148,6 +148,9 @@ cli_seeds = {
     "help": cli("--help"),
     "version": cli("-V"),
     "frame_pages": cli("-t", "c-pages", "--frame", "128x64", "--invert", "frame"),
+    "frame_placed_turned": cli("-t", "c-rows", "--frame", "96x64", "--at", "50,6", "--mirror-x", "--rotate", "90",
+                               "turned"),
+    "frame_corner": cli("-t", "utf8", "--frame", "40x30", "--align", "bottom-right", "--mirror-y", "corner"),
     "verbose_negative": cli("--verbose", "--check", "-t", "png", "--invert", "-o", "out.png", "negative"),
     # A declaration, which --check refuses (it holds no picture), abbreviated.
     "declaration_unchecked": cli("--batch", "-", "--declarat", "-t", "xbm", stdin=b"one\ntwo\n"),

@@ -91,7 +91,7 @@ std::optional<Decoded> decode_zxing(const GrayImage& image) {
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         if (!result.isValid()) continue;
         const ZXing::ByteArray& bytes = result.bytes();
-        return Decoded{std::string(bytes.begin(), bytes.end()), result.text()};
+        return Decoded{std::string(bytes.begin(), bytes.end()), result.text(), result.isMirrored()};
     }
     return std::nullopt;
 }

@@ -45,6 +45,9 @@ namespace gridlet {
 struct Decoded {
     std::string bytes;      // the payload bytes as stored in the symbol (see above)
     std::string text_utf8;  // the decoder's reading of those bytes as text, in UTF-8
+    // Read as a mirror image (zxing-cpp says so; zbar reads those too, and
+    // does not say).
+    bool mirrored = false;
 };
 
 // Empty when zbar could be opened; else why not.

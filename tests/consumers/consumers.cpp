@@ -117,12 +117,19 @@ Seen panel_buffer(const Output& output, const Screen& screen) {
     return padded_rows(output, screen, /*lsb_left=*/false, /*whole_bytes=*/true);
 }
 
+// How an SSD1306's picture reaches the eye: as its RAM is laid out; with
+// segment remap (command 0xA1 on a module wired for 0xA0), RAM column 0
+// driving the rightmost segment, so that every row shows right to left; or
+// mounted sideways, a quarter turn anticlockwise, the RAM's top row along
+// the viewer's left edge.
+enum class Mount { plain, segment_remap, sideways };
+
 // An SSD1306 or SH1106 frame buffer: a byte per column of eight rows (a page),
 // least significant bit on top, pages from the top. The array's pages are
 // copied into the controller's RAM one page down and eight columns in, as a
 // program copies a picture into its frame buffer; the controller lights each
 // set bit of its RAM, and the rest of its RAM is clear.
-Seen ssd1306(const Output& output, const Screen& screen) {
+Seen ssd1306_mounted(const Output& output, const Screen& screen, Mount mount) {
     Seen seen;
     auto array = array_of(output, seen);
     if (!array) return seen;
@@ -136,16 +143,33 @@ Seen ssd1306(const Output& output, const Screen& screen) {
         std::memcpy(&ram[static_cast<std::size_t>(page + screen_border / 8) * columns + screen_border],
                     &array->bytes[static_cast<std::size_t>(page) * array->width],
                     static_cast<std::size_t>(array->width));
+    const int rows = ram_pages * 8;
+    const auto lit = [&](int column, int row) {
+        return (ram[static_cast<std::size_t>(row / 8) * columns + column] >> (row % 8)) & 1;
+    };
     GrayImage image;
-    image.width = columns;
-    image.height = ram_pages * 8;
+    image.width = mount == Mount::sideways ? rows : columns;
+    image.height = mount == Mount::sideways ? columns : rows;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < columns; ++x)
-            image.pixels[static_cast<std::size_t>(y) * columns + x] =
-                (ram[static_cast<std::size_t>(y / 8) * columns + x] >> (y % 8)) & 1 ? screen.set : screen.clear;
+        for (int x = 0; x < image.width; ++x) {
+            // The RAM pixel that the viewer sees at (x, y).
+            const int column = mount == Mount::segment_remap ? columns - 1 - x
+                               : mount == Mount::sideways    ? columns - 1 - y
+                                                             : x;
+            const int row = mount == Mount::sideways ? x : y;
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] = lit(column, row) ? screen.set : screen.clear;
+        }
     seen.picture = zoomed(image, camera_zoom);
     return seen;
+}
+
+Seen ssd1306(const Output& output, const Screen& screen) { return ssd1306_mounted(output, screen, Mount::plain); }
+Seen ssd1306_remapped(const Output& output, const Screen& screen) {
+    return ssd1306_mounted(output, screen, Mount::segment_remap);
+}
+Seen ssd1306_sideways(const Output& output, const Screen& screen) {
+    return ssd1306_mounted(output, screen, Mount::sideways);
 }
 
 // MicroPython's own framebuf module (the WebAssembly port under Node.js): the
@@ -716,6 +740,7 @@ Seen framebuf_hmsb(const Output& o, const Screen& s) { return framebuf(o, s, "MO
 constexpr Library libraries[] = {
     {"adafruit-gfx", adafruit_gfx},   {"u8g2", u8g2}, {"panel-buffer", panel_buffer},
     {"ssd1306", ssd1306},             {"framebuf-MONO_HLSB", framebuf_hlsb},
+    {"ssd1306-remapped", ssd1306_remapped}, {"ssd1306-sideways", ssd1306_sideways},
     {"framebuf-MONO_VLSB", framebuf_vlsb}, {"framebuf-MONO_HMSB", framebuf_hmsb},
 };
 

@@ -4,7 +4,8 @@
 //
 // Names are "library/screen" for the drawing libraries (adafruit-gfx: drawBitmap
 // of c-rows; u8g2: drawXBMP of xbm; ssd1306: c-pages copied into the
-// controller's memory; panel-buffer: c-rows written whole into a panel's
+// controller's memory, ssd1306-remapped with segment remap, so each row shows
+// right to left, ssd1306-sideways mounted a quarter turn anticlockwise; panel-buffer: c-rows written whole into a panel's
 // memory; framebuf-MONO_HLSB, -MONO_VLSB, -MONO_HMSB: MicroPython's framebuf),
 // whose set bits mean what the screen makes of them:
 //   paper   set bits drawn dark on a light screen (TFTs drawn black on white,

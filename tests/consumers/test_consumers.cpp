@@ -76,6 +76,10 @@ const Row rows[] = {
     {__LINE__, "xbm", {"--invert", "-m", "2"}, "u8g2/oled"},
     {__LINE__, "c-pages", {"--invert", "-m", "2"}, "ssd1306/oled"},
     {__LINE__, "c-pages", {"--invert", "-m", "2"}, "framebuf-MONO_VLSB/oled"},
+    // Controllers that show the picture another way round: mirrored or
+    // turned in the data, so that the display's scan undoes it.
+    {__LINE__, "c-pages", {"--invert", "-m", "2", "--mirror-x"}, "ssd1306-remapped/oled"},
+    {__LINE__, "c-pages", {"--invert", "-m", "2", "--rotate", "90"}, "ssd1306-sideways/oled"},
     // E-paper whose 1 bits are white, written through a window of whole
     // bytes: the light modules are the set bits, and the quiet zone must be
     // in the data, for the clear padding bits at the end of each row show
@@ -162,8 +166,9 @@ bool is_ascii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Both decoders must read the input back: ASCII as the exact bytes, other
-// text as the exact characters (the symbol says how: ECI or Kanji).
+// Both decoders must read the input back, and not as a mirror image: ASCII
+// as the exact bytes, other text as the exact characters (the symbol says
+// how: ECI or Kanji).
 void expect_reads_back(const GrayImage& picture, const std::string& text, const std::string& where) {
     for (const auto& decoder : gridlet::test::decoders) {
         const auto decoded = decoder.decode(picture);
@@ -172,6 +177,8 @@ void expect_reads_back(const GrayImage& picture, const std::string& text, const 
                           << picture.height << " picture";
             continue;
         }
+        // A mirror image is not what was encoded, though both decoders may read it.
+        EXPECT_FALSE(decoded->mirrored) << where << ": " << decoder.name << " reads a mirror image";
         if (is_ascii(text))
             EXPECT_EQ(decoded->bytes, text) << where << ": " << decoder.name;
         else

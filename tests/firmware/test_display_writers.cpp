@@ -396,6 +396,67 @@ TEST(DisplayPlacement, FramesAtTheEdgesOfTheRule) {
     }
 }
 
+// The corners and a pixel of the caller's, against the frame's edges: a
+// corner keeps exactly the least quiet zone to its two edges, a pixel is
+// taken up to those corners and refused one pixel beyond; the scale is the
+// centred one wherever the symbol goes.
+TEST(DisplayPlacement, CornersAndPixelsAgainstTheEdges) {
+    constexpr int C = GRIDLET_ALIGN_CENTER, TL = GRIDLET_ALIGN_TOP_LEFT, TR = GRIDLET_ALIGN_TOP_RIGHT,
+                  BL = GRIDLET_ALIGN_BOTTOM_LEFT, BR = GRIDLET_ALIGN_BOTTOM_RIGHT, AT = GRIDLET_ALIGN_AT;
+    const struct {
+        int line;
+        int modules, frame_width, frame_height, scale, margin, align, at_left, at_top;
+        int result;  // then, when 0:
+        int placed_scale, left, top, quiet;
+    } cases[] = {
+        // 21 modules at 2 pixels (42) in 128 x 64: 4 pixels of least quiet
+        // zone, so left 4 to 128 - 42 - 4 = 82 and top 4 to 64 - 42 - 4 = 18.
+        {__LINE__, 21, 128, 64, 0, -1, C, 0, 0, 0, 2, 43, 11, 5},
+        {__LINE__, 21, 128, 64, 0, -1, TL, 0, 0, 0, 2, 4, 4, 2},
+        {__LINE__, 21, 128, 64, 0, -1, TR, 0, 0, 0, 2, 82, 4, 2},
+        {__LINE__, 21, 128, 64, 0, -1, BL, 0, 0, 0, 2, 4, 18, 2},
+        {__LINE__, 21, 128, 64, 0, -1, BR, 0, 0, 0, 2, 82, 18, 2},
+        {__LINE__, 21, 128, 64, 0, -1, AT, 4, 4, 0, 2, 4, 4, 2},
+        {__LINE__, 21, 128, 64, 0, -1, AT, 82, 18, 0, 2, 82, 18, 2},
+        {__LINE__, 21, 128, 64, 0, -1, AT, 60, 10, 0, 2, 60, 10, 5},  // 10 / 2: the top is nearest
+        {__LINE__, 21, 128, 64, 0, -1, AT, 3, 4, -1, 0, 0, 0, 0},
+        {__LINE__, 21, 128, 64, 0, -1, AT, 4, 3, -1, 0, 0, 0, 0},
+        {__LINE__, 21, 128, 64, 0, -1, AT, 83, 18, -1, 0, 0, 0, 0},
+        {__LINE__, 21, 128, 64, 0, -1, AT, 82, 19, -1, 0, 0, 0, 0},
+        // A quiet zone of an odd pixel count: 3 modules at 1 pixel.
+        {__LINE__, 21, 40, 30, 0, 3, BR, 0, 0, 0, 1, 16, 6, 3},
+        {__LINE__, 21, 40, 30, 0, 3, AT, 16, 6, 0, 1, 16, 6, 3},
+        {__LINE__, 21, 40, 30, 0, 3, AT, 17, 6, -1, 0, 0, 0, 0},
+        // -s given: its scale, and the corners move with it.
+        {__LINE__, 21, 128, 64, 1, -1, TR, 0, 0, 0, 1, 105, 2, 2},
+        // Just room: every corner is the centre.
+        {__LINE__, 21, 25, 25, 0, -1, BR, 0, 0, 0, 1, 2, 2, 2},
+        {__LINE__, 21, 25, 25, 0, -1, AT, 2, 2, 0, 1, 2, 2, 2},
+        // Where the centre is refused, so is every other place; and an
+        // unknown alignment.
+        {__LINE__, 21, 24, 200, 0, -1, TL, 0, 0, -1, 0, 0, 0, 0},
+        {__LINE__, 21, 128, 64, 0, -1, 6, 0, 0, -1, 0, 0, 0, 0},
+        {__LINE__, 21, 128, 64, 0, -1, -1, 0, 0, -1, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        gridlet_placement placement = {-7, -7, -7, -7, -7, -7};
+        ASSERT_EQ(gridlet_place_in_frame_at(c.modules, c.frame_width, c.frame_height, c.scale, c.margin, c.align,
+                                            c.at_left, c.at_top, &placement),
+                  c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(placement.scale, -7) << "a refusal leaves the placement as it was";
+            continue;
+        }
+        EXPECT_EQ(placement.width, c.frame_width);
+        EXPECT_EQ(placement.height, c.frame_height);
+        EXPECT_EQ(placement.scale, c.placed_scale);
+        EXPECT_EQ(placement.left, c.left);
+        EXPECT_EQ(placement.top, c.top);
+        EXPECT_EQ(placement.quiet_zone, c.quiet);
+    }
+}
+
 // The symbol alone, and what no writer takes: a symbol that sticks out of
 // its placement, no buffer, no bitmap.
 TEST(DisplayPlacement, PlainPlacementsAndRefusals) {
