@@ -174,6 +174,13 @@ void set_frame(Options& options, const OptionRow& row, const std::string& value)
 
 void set_progmem(Options& options, const OptionRow&, const std::string&) { options.storage.progmem = true; }
 
+void set_pixel_order(Options& options, const OptionRow&, const std::string& value) {
+    if (value != "high" && value != "low")
+        throw usage_error("--pixel-order is high or low (the bits of a byte that hold its first pixel), not '" + value +
+                          "'");
+    options.low_pixel_first = value == "low";
+}
+
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
 constexpr int max_jobs = 1024;
@@ -255,6 +262,18 @@ const OptionRow option_rows[] = {
              "pushImage with setSwapBytes(false), DMA transfers;\n"
              "without it, for drawRGBBitmap, or pushImage after\n"
              "setSwapBytes(true)"},
+    {.long_name = "pixel-order", .value_name = "high|low", .apply = set_pixel_order, .layouts = takes_pixel_order,
+     .help = "{pixel_order}: the bits of a byte that hold its first\n"
+             "pixel: high (default; SSD1322 with A0h nibble re-map\n"
+             "on, as 256 x 64 modules are set up) or low (SSD1327\n"
+             "as reset leaves it, A0h nibble re-map off)"},
+    {.long_name = "binary", .flag = &Options::binary, .layouts = takes_binary,
+     .help = "write the array's bytes alone, a binary file for a file\n"
+             "system or a serial link, instead of C text: in the order\n"
+             "they lie in memory on a little-endian target (rgb565 low\n"
+             "byte first, high with --swap-bytes; argb8888 B, G, R,\n"
+             "A), with no width or height; --batch writes a file a\n"
+             "line. For {binary}"},
     {.long_name = "no-eci", .flag = &Options::no_eci, .help = "never write an ECI header"},
     {.long_name = "raw", .flag = &Options::raw,
      .help = "encode the input bytes exactly as they are, in the\n"
@@ -401,7 +420,8 @@ void apply_option(Options& options, const OptionRow& row, const std::string& val
 // The options that only some layouts take, against the layout chosen.
 void check_layout_options(Options& options, const std::vector<const OptionRow*>& given) {
     const unsigned takes = options.layout->takes;
-    for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes}}) {
+    for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes},
+                                unsigned{takes_pixel_order}, unsigned{takes_binary}}) {
         if (takes & what) continue;
         for (const OptionRow* row : given) {
             if (row->layouts != what) continue;
@@ -417,6 +437,11 @@ void check_layout_options(Options& options, const std::vector<const OptionRow*>&
         throw usage_error(std::string("--invert is not for ") + options.layout->name +
                           ", which shows its own colours on every display, dark modules dark; inverted it is "
                           "only a negative that zbar and zxing-cpp do not read. For other colours give --fg and --bg");
+    // The bytes alone have no C form to keep.
+    if (options.binary && (options.definition || options.declaration || options.storage.progmem))
+        throw usage_error(std::string("--binary writes the array's bytes alone, not C text, so ") +
+                          (options.declaration ? "--declaration" : options.definition ? "--definition" : "--progmem") +
+                          " has nothing to do with it; give one or the other");
     if (options.definition && options.declaration)
         throw usage_error("give either --definition (for one .c file) or --declaration (for its header), not both");
     if (options.definition) options.storage.linkage = Linkage::definition;
@@ -460,6 +485,8 @@ std::string expand_help(const OptionRow& row) {
     fill("{colours}", output_layout_names_taking(takes_colours));
     fill("{negative}", layout_names(Inversion::negative));
     fill("{refused}", layout_names(Inversion::refused));
+    fill("{binary}", output_layout_names_taking(takes_binary));
+    fill("{pixel_order}", output_layout_names_taking(takes_pixel_order));
     if (text.size() >= 9 && text.substr(text.size() - 9) == "{layouts}") {
         text.resize(text.size() - 9);
         std::string lines = layout_help_lines();

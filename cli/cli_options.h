@@ -48,6 +48,8 @@ struct Options {
     bool check = false;
     std::optional<Rgb> fg, bg;
     bool swap_bytes = false;
+    bool low_pixel_first = false;  // --pixel-order low
+    bool binary = false;           // --binary: the array's bytes alone
     Storage storage;
     bool definition = false, declaration = false;
     std::optional<std::string> batch;  // --batch FILE

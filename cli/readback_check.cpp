@@ -98,12 +98,18 @@ std::optional<Seen> seen(const CheckRequest& request) {
         view.as_is = true;
         return view;
     }
-    if (request.layout->read == nullptr) return std::nullopt;
-    const std::optional<Raster> raster = request.layout->read(request.output);
+    if (request.binary != nullptr && request.layout->read_data == nullptr) return std::nullopt;
+    if (request.binary == nullptr && request.layout->read == nullptr) return std::nullopt;
+    const std::optional<Raster> raster =
+        request.binary != nullptr
+            ? request.layout->read_data(request.output, *request.binary, request.binary_width, request.binary_height)
+            : request.layout->read(request.output);
     if (!raster || raster->width < 1 || raster->height < 1) return std::nullopt;
-    if (appearance == Appearance::shown) {
-        // Read as it shows: dark where it is dark, whatever the inversion.
+    if (appearance == Appearance::shown || appearance == Appearance::lit) {
+        // Read as it shows: dark where it is dark, whatever the inversion;
+        // an unlit screen around a lit one.
         view.picture = picture_of(*raster, black);
+        if (appearance == Appearance::lit) view.surround = black;
         return view;
     }
     // Ink is a set bit of a display layout and an unlit character cell of

@@ -23,6 +23,11 @@ constexpr IndexForm forms[] = {
     {"c-pages", "unsigned char", "", false, false},
     {"xbm", "unsigned char", "_bits", false, true},
     {"rgb565", "uint16_t", "", false, false},
+    {"gray2", "unsigned char", "", false, false},
+    {"gray4", "unsigned char", "", false, false},
+    {"rgb332", "unsigned char", "", false, false},
+    {"rgb888", "unsigned char", "", false, false},
+    {"argb8888", "uint32_t", "", false, false},
     {"lvgl", "lv_image_dsc_t", "", true, false},
     {"lvgl8", "lv_img_dsc_t", "", true, false},
 };

@@ -2,7 +2,7 @@
 // family has a file of its own that writes its raster (raster.h) in its
 // form and reads it back (c_listing, c_rows_layout, c_pages_layout,
 // xbm_layout, svg_layout, utf8_layout, png_layout, rgb565_layout,
-// lvgl_layout); output_layouts.h lists them all in one table.
+// gray_layout, truecolour_layout, lvgl_layout); output_layouts.h lists them all in one table.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,7 @@ struct LayoutOptions {
     Colours colours;             // ink and paper of the layouts that have colours
     Storage storage;             // where the C layouts keep their array
     bool swap_bytes = false;     // RGB565 values with their two bytes swapped
+    bool low_pixel_first = false;  // gray2, gray4: a byte's first pixel in its low bits, not its high
     // A whole frame of frame_width x frame_height pixels with the symbol
     // centred in it at `scale` (the rest light), or 0 x 0 for none: then the
     // output is the symbol and its quiet zone of `margin` modules. Framed,

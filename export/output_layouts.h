@@ -24,6 +24,8 @@ enum class Appearance {
                // or, inverted, dark on a light one
     shown,     // a picture that a display shows in its own colours: `read`
                // gives it dark where it is dark, inversion included
+    lit,       // such a picture on a display that lights its pixels (an
+               // OLED's grey levels), dark around it where nothing is lit
 };
 
 // What --invert makes of a layout's output.
@@ -38,6 +40,8 @@ enum LayoutTakes : unsigned {
     takes_colours = 1,     // --fg and --bg
     takes_storage = 2,     // --progmem, --definition and --declaration
     takes_swap_bytes = 4,  // --swap-bytes
+    takes_pixel_order = 8, // --pixel-order
+    takes_binary = 16,     // --binary: the layout has `data` and `read_data`
 };
 
 struct OutputLayout {
@@ -67,6 +71,14 @@ struct OutputLayout {
     // other output can share a file with: a batch writes one file a text.
     bool one_per_file = false;
     Inversion inversion = Inversion::needed;
+    // The bytes of the output's array alone, as they lie in memory on a
+    // little-endian target, for --binary; null for a layout without one.
+    std::string (*data)(const Symbol& symbol, const LayoutOptions& options, std::string& error) = nullptr;
+    // Such bytes read back as the pixels they hold (1 = ink). They say
+    // neither the picture's size nor how they were made, so the caller
+    // gives both; nullopt when their number does not fit that size.
+    std::optional<Raster> (*read_data)(std::string_view bytes, const LayoutOptions& options, int width,
+                                       int height) = nullptr;
 };
 
 // "rgb565, png, svg, lvgl and lvgl8": the layouts that take `what`.
