@@ -263,10 +263,11 @@ const OptionRow option_rows[] = {
              "without it, for drawRGBBitmap, or pushImage after\n"
              "setSwapBytes(true)"},
     {.long_name = "pixel-order", .value_name = "high|low", .apply = set_pixel_order, .layouts = takes_pixel_order,
-     .help = "{pixel_order}: the bits of a byte that hold its first\n"
-             "pixel: high (default; SSD1322 with A0h nibble re-map\n"
-             "on, as 256 x 64 modules are set up) or low (SSD1327\n"
-             "as reset leaves it, A0h nibble re-map off)"},
+     .help = "a byte's first pixel in its high bits\n"
+             "(default; SSD1322 with A0h nibble re-map on, as 256 x 64\n"
+             "modules are set up) or in its low bits (SSD1327 as\n"
+             "reset leaves it, A0h nibble re-map off); for\n"
+             "{pixel_order}"},
     {.long_name = "binary", .flag = &Options::binary, .layouts = takes_binary,
      .help = "write the array's bytes alone, a binary file for a file\n"
              "system or a serial link, instead of C text: in the order\n"
@@ -287,8 +288,9 @@ const OptionRow option_rows[] = {
              "zbar and zxing-cpp both read back the input: the C\n"
              "layouts as a display draws them (set bits dark on a\n"
              "light screen; with --invert lit on a dark one),\n"
-             "rgb565, lvgl and PNG as their pixels are, SVG as\n"
-             "librsvg renders it, utf8 on a terminal"},
+             "rgb565, lvgl and PNG as their pixels are (the grey\n"
+             "layouts on an unlit screen), SVG as librsvg renders it,\n"
+             "utf8 on a terminal; --binary's bytes at the run's size"},
     {.long_name = "verbose", .flag = &Options::verbose,
      .help = "say on standard error what was chosen: version,\n"
              "level, mask, the form of the text and its segments\n"
@@ -496,6 +498,9 @@ std::string expand_help(const OptionRow& row) {
     return text;
 }
 
+// The width of --help's lines.
+constexpr std::size_t help_width = 80;
+
 // A row in --help: the names in a column of 24, then its lines.
 std::string help_of(const OptionRow& row) {
     if (row.help == nullptr) return {};
@@ -508,8 +513,19 @@ std::string help_of(const OptionRow& row) {
     bool first = true;
     const std::string lines = expand_help(row);
     for (std::string_view line : split_lines(lines)) {
-        text += (first ? label : std::string(24, ' ')) + std::string(line) + "\n";
-        first = false;
+        // A placeholder's list can make a line too long: it goes on below.
+        for (;;) {
+            const std::string& lead = first ? label : std::string(24, ' ');
+            std::size_t cut = line.size();
+            if (lead.size() + line.size() > help_width) {
+                cut = line.rfind(' ', help_width - lead.size());
+                if (cut == std::string_view::npos || cut == 0) cut = line.size();
+            }
+            text += lead + std::string(line.substr(0, cut)) + "\n";
+            first = false;
+            if (cut >= line.size()) break;
+            line.remove_prefix(cut + 1);
+        }
     }
     return text;
 }
