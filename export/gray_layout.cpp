@@ -26,7 +26,8 @@ std::string order_line(int bits, bool low_first) {
     std::string line = std::string(low_first ? low_first_line.substr(1) : " * First pixel in the high bits");
     if (bits == 4)
         return line + (low_first ? ": SSD1327 as reset leaves it (A0h nibble re-map off)\n"
-                                 : ": SSD1322 with A0h nibble re-map on, as 256 x 64 modules are set up\n");
+                                 : ": SSD1322 with A0h nibble re-map on, as 256 x 64 modules are set up;\n"
+                                   " * its column addresses hold 4 pixels, so its window wants a width that is a multiple of 4\n");
     return line + (low_first ? "\n" : ", as grey e-paper frame buffers take them\n");
 }
 

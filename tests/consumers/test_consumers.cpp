@@ -320,7 +320,8 @@ TEST(ReadmeRecipes, EveryDisplayLibraryHasOne) {
     std::set<std::string> libraries;
     for (const Recipe& recipe : readme_recipes()) libraries.insert(recipe.consumer.substr(0, recipe.consumer.find('/')));
     for (const char* library : {"adafruit-gfx", "u8g2", "ssd1306", "framebuf-MONO_HLSB", "framebuf-MONO_VLSB",
-                                "framebuf-MONO_HMSB", "panel-buffer"})
+                                "framebuf-MONO_HMSB", "panel-buffer", "ssd1322", "ssd1327", "gray2-epaper",
+                                "rgb332-framebuffer", "rgb888-framebuffer", "argb8888-framebuffer"})
         EXPECT_TRUE(libraries.count(library)) << "README.md has no recipe for " << library;
 }
 
