@@ -254,7 +254,9 @@ const OptionRow option_rows[] = {
     {.long_name = "bg", .value_name = "RRGGBB", .apply = set_colour, .layouts = takes_colours,
      .help = "colour of the rest and the quiet zone (default FFFFFF);\n"
              "--fg must be darker than --bg, with a contrast ratio of\n"
-             "at least 4.5:1 (WCAG); both are for\n"
+             "at least 4.5:1 (WCAG); gray2 and gray4 take the level\n"
+             "nearest each one's relative luminance, and refuse a pair\n"
+             "that the levels leave under 4.5:1; both are for\n"
              "{colours}"},
     {.long_name = "swap-bytes", .flag = &Options::swap_bytes, .layouts = takes_swap_bytes,
      .help = "rgb565: each value's two bytes swapped, high byte first\n"
