@@ -40,8 +40,8 @@ enum LayoutTakes : unsigned {
     takes_colours = 1,     // --fg and --bg
     takes_storage = 2,     // --progmem, --definition and --declaration
     takes_swap_bytes = 4,  // --swap-bytes
-    takes_pixel_order = 8, // --pixel-order
-    takes_binary = 16,     // --binary: the layout has `data` and `read_data`
+    takes_pixel_order = 32,  // --pixel-order
+    takes_binary = 64,       // --binary: the layout has `data` and `read_data`
 };
 
 struct OutputLayout {
