@@ -246,6 +246,11 @@ constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
 constexpr std::size_t least_range_lines = 16;
 constexpr std::size_t most_range_lines = 256;
 
+// A document of its own (PNG, SVG) or the bytes alone (--binary) is a file
+// a line; the rest is one output, the C layouts' with an index at its end.
+bool writes_files(const BatchRequest& request) { return request.layout->one_per_file || request.binary; }
+bool has_index(const BatchRequest& request) { return !request.binary && has_batch_index(request.layout->name); }
+
 // The first line that failed, with what it said before it failed.
 struct LineFailure {
     std::size_t index;
@@ -266,13 +271,13 @@ public:
     BatchRun(const BatchRequest& request, std::size_t lines, int jobs)
         : request_(request),
           jobs_(jobs),
-          separated_(!request.layout->one_per_file),
+          separated_(!writes_files(request)),
           range_lines_(std::clamp<std::size_t>(lines / (static_cast<std::size_t>(jobs) * 8), least_range_lines,
                                                most_range_lines)),
           ranges_((lines + range_lines_ - 1) / range_lines_),
           first_failed_(lines) {
-        if (request.layout->one_per_file) documents_.resize(lines);
-        if (has_batch_index(request.layout->name)) sizes_.resize(lines);
+        if (writes_files(request)) documents_.resize(lines);
+        if (has_index(request)) sizes_.resize(lines);
     }
 
     // Makes `lines`, as many as the constructor was told, and returns when
@@ -490,12 +495,12 @@ std::string batch_help_text() {
 
 int run_batch(const BatchRequest& request, const CliStreams& streams) {
     const OutputLayout& layout = *request.layout;
-    const bool to_files = layout.one_per_file;
+    const bool to_files = writes_files(request);
     if (to_files) {
         if (!request.output || *request.output == "-")
-            throw usage_error(std::string("--batch with -t ") + layout.name +
+            throw usage_error(std::string("--batch with ") + (request.binary ? "--binary" : "-t " + std::string(layout.name)) +
                               " writes one file a line: give -o with %d for the line number, e.g. -o 'qr_%d." +
-                              layout.name + "'");
+                              (request.binary ? "bin" : layout.name) + "'");
         const std::string problem = file_pattern_problem(*request.output);
         if (!problem.empty())
             throw usage_error("-o '" + *request.output + "' cannot name a file a line: " + problem);
@@ -550,7 +555,7 @@ int run_batch(const BatchRequest& request, const CliStreams& streams) {
         return exit_ok;
     }
     const std::vector<Spool::Piece> output = batch->output();
-    const std::string index = has_batch_index(layout.name)
+    const std::string index = has_index(request)
                                   ? "\n" + batch_index_text(layout.name, request.name, request.storage, batch->sizes())
                                   : std::string();
     // Standard output takes the output a block at a time; a file is written

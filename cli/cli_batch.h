@@ -47,6 +47,7 @@ struct BatchRequest {
     // name whenever NAME does (NAME ends in no '_', and "_N" adds no "__").
     std::string name;
     Storage storage;  // of the arrays, and so of the index
+    bool binary = false;  // --binary: each line's bytes a file of their own, no index
     // The output of one text (line `line`, counted from 1) under a C name,
     // exactly as gridlet-cli makes it for that text alone, and in `notes`
     // what it says on standard error beside it (--verbose); throws Failure.

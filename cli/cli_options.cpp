@@ -226,6 +226,13 @@ void set_rotate(Options& options, const OptionRow&, const std::string& value) {
     throw usage_error("--rotate needs 90, 180 or 270 (degrees clockwise), not '" + value + "'");
 }
 
+void set_pixel_order(Options& options, const OptionRow&, const std::string& value) {
+    if (value != "high" && value != "low")
+        throw usage_error("--pixel-order is high or low (the bits of a byte that hold its first pixel), not '" + value +
+                          "'");
+    options.low_pixel_first = value == "low";
+}
+
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
 constexpr int max_jobs = 1024;
@@ -300,8 +307,7 @@ const OptionRow option_rows[] = {
              "module, for displays that light set bits; utf8 then\n"
              "suits dark text on a light background; {negative}\n"
              "become a negative, which many readers do not read;\n"
-             "{refused}\n"
-             "refuse it (give --fg and --bg)"},
+             "{refused} refuse it (give --fg and --bg)"},
     {.long_name = "name", .value_name = "IDENT", .apply = set_name,
      .help = "C name of the array and its macros (default qr, with\n"
              "QR_WIDTH); no keyword of C or C++, no name reserved\n"
@@ -326,7 +332,9 @@ const OptionRow option_rows[] = {
     {.long_name = "bg", .value_name = "RRGGBB", .apply = set_colour, .layouts = takes_colours,
      .help = "colour of the rest and the quiet zone (default FFFFFF);\n"
              "--fg must be darker than --bg, with a contrast ratio of\n"
-             "at least 4.5:1 (WCAG); both are for\n"
+             "at least 4.5:1 (WCAG); gray2 and gray4 take the level\n"
+             "nearest each one's relative luminance, and refuse a pair\n"
+             "that the levels leave under 4.5:1; both are for\n"
              "{colours}"},
     {.long_name = "swap-bytes", .flag = &Options::swap_bytes, .layouts = takes_swap_bytes,
      .help = "rgb565: each value's two bytes swapped, high byte first\n"
@@ -350,6 +358,19 @@ const OptionRow option_rows[] = {
              "and UC8179 at their reset data polarity; 0: UC81xx\n"
              "with DDX[1] set in CDI (0x50), SSD168x with the red\n"
              "RAM inverted (0x21)"},
+    {.long_name = "pixel-order", .value_name = "high|low", .apply = set_pixel_order, .layouts = takes_pixel_order,
+     .help = "a byte's first pixel in its high bits\n"
+             "(default; SSD1322 with A0h nibble re-map on, as 256 x 64\n"
+             "modules are set up) or in its low bits (SSD1327 as\n"
+             "reset leaves it, A0h nibble re-map off); for\n"
+             "{pixel_order}"},
+    {.long_name = "binary", .flag = &Options::binary, .layouts = takes_binary,
+     .help = "write the array's bytes alone, a binary file for a file\n"
+             "system or a serial link, instead of C text: in the order\n"
+             "they lie in memory on a little-endian target (rgb565 low\n"
+             "byte first, high with --swap-bytes; argb8888 B, G, R,\n"
+             "A), with no width or height; --batch writes a file a\n"
+             "line. For {binary}"},
     {.long_name = "no-eci", .flag = &Options::no_eci, .help = "never write an ECI header"},
     {.long_name = "raw", .flag = &Options::raw,
      .help = "encode the input bytes exactly as they are, in the\n"
@@ -363,9 +384,10 @@ const OptionRow option_rows[] = {
              "zbar and zxing-cpp both read back the input: the C\n"
              "layouts as a display draws them (set bits dark on a\n"
              "light screen; with --invert lit on a dark one),\n"
-             "rgb565, lvgl and PNG as their pixels are, epaper-bwr\n"
-             "as the panel shows its planes (in grey), SVG as\n"
-             "librsvg renders it, utf8 on a terminal"},
+             "rgb565, lvgl and PNG as their pixels are (the grey\n"
+             "layouts on an unlit screen), epaper-bwr as the panel\n"
+             "shows its planes (in grey), SVG as librsvg renders it,\n"
+             "utf8 on a terminal; --binary's bytes at the run's size"},
     {.long_name = "verbose", .flag = &Options::verbose,
      .help = "say on standard error what was chosen: version,\n"
              "level, mask, the form of the text and its segments\n"
@@ -498,7 +520,8 @@ void apply_option(Options& options, const OptionRow& row, const std::string& val
 void check_layout_options(Options& options, const std::vector<const OptionRow*>& given) {
     const unsigned takes = options.layout->takes;
     for (const unsigned what : {unsigned{takes_colours}, unsigned{takes_storage}, unsigned{takes_swap_bytes},
-                                unsigned{takes_format}, unsigned{takes_red_bit}}) {
+                                unsigned{takes_format}, unsigned{takes_red_bit}, unsigned{takes_pixel_order},
+                                unsigned{takes_binary}}) {
         if (takes & what) continue;
         for (const OptionRow* row : given) {
             if (row->layouts != what) continue;
@@ -520,6 +543,11 @@ void check_layout_options(Options& options, const std::vector<const OptionRow*>&
         throw usage_error(std::string("--invert is not for ") + options.layout->name +
                           ", which shows its own colours on every display, dark modules dark; inverted it is "
                           "only a negative that zbar and zxing-cpp do not read. For other colours give --fg and --bg");
+    // The bytes alone have no C form to keep.
+    if (options.binary && (options.definition || options.declaration || options.storage.progmem))
+        throw usage_error(std::string("--binary writes the array's bytes alone, not C text, so ") +
+                          (options.declaration ? "--declaration" : options.definition ? "--definition" : "--progmem") +
+                          " has nothing to do with it; give one or the other");
     if (options.definition && options.declaration)
         throw usage_error("give either --definition (for one .c file) or --declaration (for its header), not both");
     if (options.definition) options.storage.linkage = Linkage::definition;
@@ -569,6 +597,8 @@ std::string expand_help(const OptionRow& row) {
     fill("{format}", output_layout_names_taking(takes_format));
     fill("{negative}", layout_names(Inversion::negative));
     fill("{refused}", layout_names(Inversion::refused));
+    fill("{binary}", output_layout_names_taking(takes_binary));
+    fill("{pixel_order}", output_layout_names_taking(takes_pixel_order));
     if (text.size() >= 9 && text.substr(text.size() - 9) == "{layouts}") {
         text.resize(text.size() - 9);
         std::string lines = layout_help_lines();
@@ -578,8 +608,8 @@ std::string expand_help(const OptionRow& row) {
     return text;
 }
 
-// The width of a row's lines in --help, right of the names' column of 24.
-constexpr std::size_t help_width = 80 - 24;
+// The width of --help's lines.
+constexpr std::size_t help_width = 80;
 
 // A row in --help: the names in a column of 24, then its lines.
 std::string help_of(const OptionRow& row) {
@@ -593,17 +623,19 @@ std::string help_of(const OptionRow& row) {
     bool first = true;
     const std::string lines = expand_help(row);
     for (std::string_view line : split_lines(lines)) {
-        // A line that a filled-in list made too long for 80 columns is
-        // wrapped at its blanks.
-        while (line.size() > help_width) {
-            std::size_t cut = line.rfind(' ', help_width);
-            if (cut == std::string_view::npos || cut == 0) break;
-            text += (first ? label : std::string(24, ' ')) + std::string(line.substr(0, cut)) + "\n";
+        // A placeholder's list can make a line too long: it goes on below.
+        for (;;) {
+            const std::string& lead = first ? label : std::string(24, ' ');
+            std::size_t cut = line.size();
+            if (lead.size() + line.size() > help_width) {
+                cut = line.rfind(' ', help_width - lead.size());
+                if (cut == std::string_view::npos || cut == 0) cut = line.size();
+            }
+            text += lead + std::string(line.substr(0, cut)) + "\n";
             first = false;
+            if (cut >= line.size()) break;
             line.remove_prefix(cut + 1);
         }
-        text += (first ? label : std::string(24, ' ')) + std::string(line) + "\n";
-        first = false;
     }
     return text;
 }

@@ -52,6 +52,8 @@ struct Options {
     bool swap_bytes = false;
     LvglFormat lvgl_format = LvglFormat::i1;  // --format
     int red_bit = 1;  // epaper-bwr: the red plane's bit for a red pixel
+    bool low_pixel_first = false;  // --pixel-order low
+    bool binary = false;           // --binary: the array's bytes alone
     Storage storage;
     bool definition = false, declaration = false;
     std::optional<std::string> batch;  // --batch FILE

@@ -314,6 +314,7 @@ LayoutOptions layout_options(const Options& options, const Symbol& symbol, const
     layout.swap_bytes = options.swap_bytes;
     layout.lvgl_format = options.lvgl_format;
     layout.red_bit_zero = options.red_bit == 0;
+    layout.low_pixel_first = options.low_pixel_first;
     if (options.frame) {
         const gridlet_placement placement = frame_placement(options, symbol, input);
         layout.scale = placement.scale;
@@ -377,10 +378,15 @@ std::string verbose_lines(const Options& options, const Symbol& symbol, const La
 // --check: the output must read back as the bytes encoded and, unless
 // raw, as the very text given.
 void check(const Options& options, const Symbol& symbol, const LayoutOptions& layout, const Input& input,
-           std::string_view output) {
+           std::string_view output, IndexedSize size) {
     CheckRequest request;
     request.layout = options.layout;
     request.output = output;
+    if (options.binary) {
+        request.binary = &layout;
+        request.binary_width = size.width;
+        request.binary_height = size.height;
+    }
     request.inverted = options.invert;
     request.pixels_per_module = layout.scale;
     request.orientation = layout.orientation;
@@ -415,16 +421,17 @@ std::string output_of(const Options& options, const Input& input, std::string_vi
     const Symbol symbol = make_symbol(options, input);
     LayoutOptions layout = layout_options(options, symbol, input);
     layout.name = name;
-    if (size != nullptr) {
-        const int side = (symbol.width + 2 * layout.margin) * layout.scale;
-        *size = layout.frame_width > 0 ? IndexedSize{layout.frame_width, layout.frame_height} : IndexedSize{side, side};
-        if (layout.orientation.swaps_sides()) *size = IndexedSize{size->height, size->width};
-    }
+    const int side = (symbol.width + 2 * layout.margin) * layout.scale;
+    IndexedSize picture =
+        layout.frame_width > 0 ? IndexedSize{layout.frame_width, layout.frame_height} : IndexedSize{side, side};
+    if (layout.orientation.swaps_sides()) picture = IndexedSize{picture.height, picture.width};
+    if (size != nullptr) *size = picture;
     std::string error;
-    std::string output = options.layout->write(symbol, layout, error);
+    std::string output = options.binary ? options.layout->data(symbol, layout, error)
+                                        : options.layout->write(symbol, layout, error);
     if (!error.empty()) throw Failure{exit_bad_usage, error};
     if (options.verbose) say(verbose_lines(options, symbol, layout));
-    if (options.check) check(options, symbol, layout, input, output);
+    if (options.check) check(options, symbol, layout, input, output, picture);
     return output;
 }
 
@@ -452,6 +459,7 @@ int batch(const Options& options, const CliStreams& streams) {
     request.output = options.output;
     request.name = options.name;
     request.storage = options.storage;
+    request.binary = options.binary;
     request.output_of = [&options](std::string_view text, std::size_t line, std::string_view name,
                                    std::string& notes) {
         Input input{std::string(text), text.size() > max_input_bytes, text.size()};
@@ -491,10 +499,10 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
         say_if_negative(options, streams);
         return status;
     }
-    if (options.layout->binary != nullptr && to_standard_output(options) &&
+    const char* binary = options.binary ? "binary data" : options.layout->binary;
+    if (binary != nullptr && to_standard_output(options) &&
         is_terminal(streams.output_fd, streams.output_bytes != nullptr))
-        throw usage_error(std::string("not writing ") + options.layout->binary +
-                          " to a terminal; give -o FILE or redirect standard output");
+        throw usage_error(std::string("not writing ") + binary + " to a terminal; give -o FILE or redirect standard output");
     if (!options.text && !options.read_from && is_terminal(streams.input_fd, streams.input_bytes.has_value())) {
         // Nothing given and nobody piping: say how to use the tool instead of waiting.
         write_standard_error(streams, usage_text());

@@ -99,7 +99,7 @@ std::optional<Seen> seen_as_written(const CheckRequest& request) {
         view.as_is = true;
         return view;
     }
-    if (appearance == Appearance::shown && request.layout->read_grey != nullptr) {
+    if (appearance == Appearance::shown && request.layout->read_grey != nullptr && request.binary == nullptr) {
         // More than two colours: the grey a camera sees, as it shows, on
         // the white of the rest of the panel (e-paper cleared to white): a
         // paper much darker than that white reads as a dark field beside it.
@@ -111,12 +111,18 @@ std::optional<Seen> seen_as_written(const CheckRequest& request) {
         view.surround = white;
         return view;
     }
-    if (request.layout->read == nullptr) return std::nullopt;
-    const std::optional<Raster> raster = request.layout->read(request.output);
+    if (request.binary != nullptr && request.layout->read_data == nullptr) return std::nullopt;
+    if (request.binary == nullptr && request.layout->read == nullptr) return std::nullopt;
+    const std::optional<Raster> raster =
+        request.binary != nullptr
+            ? request.layout->read_data(request.output, *request.binary, request.binary_width, request.binary_height)
+            : request.layout->read(request.output);
     if (!raster || raster->width < 1 || raster->height < 1) return std::nullopt;
-    if (appearance == Appearance::shown) {
-        // Read as it shows: dark where it is dark, whatever the inversion.
+    if (appearance == Appearance::shown || appearance == Appearance::lit) {
+        // Read as it shows: dark where it is dark, whatever the inversion;
+        // an unlit screen around a lit one.
         view.picture = picture_of(*raster, black);
+        if (appearance == Appearance::lit) view.surround = black;
         return view;
     }
     // Ink is a set bit of a display layout and an unlit character cell of

@@ -21,6 +21,12 @@ struct CheckRequest {
     Orientation orientation;
     std::string_view payload;       // the bytes given to the encoder
     std::optional<std::string_view> text;  // the UTF-8 text that must read back, unless raw
+    // --binary: the output is the layout's array alone, made with these
+    // options, of a picture binary_width x binary_height (which the bytes
+    // do not say); null for the layout's own output.
+    const LayoutOptions* binary = nullptr;
+    int binary_width = 0;
+    int binary_height = 0;
 };
 
 // Empty when the libraries that checking this request's layout needs are

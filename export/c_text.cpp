@@ -140,6 +140,8 @@ void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes)
 
 void append_hex_words(std::string& out, const std::vector<std::uint16_t>& words) { append_hex<4, 8>(out, words); }
 
+void append_hex_longs(std::string& out, const std::vector<std::uint32_t>& values) { append_hex<8, 6>(out, values); }
+
 std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row_bytes) * raster.height, 0);
     for (int y = 0; y < raster.height; ++y)
@@ -237,6 +239,10 @@ std::optional<std::vector<Value>> scan_values(std::string_view text, unsigned ma
 std::optional<std::vector<std::uint8_t>> CScanner::values() const { return scan_values<std::uint8_t>(text, 0xff); }
 
 std::optional<std::vector<std::uint16_t>> CScanner::words() const { return scan_values<std::uint16_t>(text, 0xffff); }
+
+std::optional<std::vector<std::uint32_t>> CScanner::longs() const {
+    return scan_values<std::uint32_t>(text, 0xffffffffu);
+}
 
 std::optional<Raster> read_padded_rows(std::string_view text, std::string_view width_suffix,
                                        std::string_view height_suffix, bool msb_left) {

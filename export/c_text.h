@@ -47,6 +47,9 @@ void append_hex_values(std::string& out, const std::vector<std::uint8_t>& bytes)
 // 16-bit values the same way, eight a line ("0x0000").
 void append_hex_words(std::string& out, const std::vector<std::uint16_t>& words);
 
+// 32-bit values the same way, six a line ("0xff000000").
+void append_hex_longs(std::string& out, const std::vector<std::uint32_t>& values);
+
 // The rows padded to `row_bytes` whole bytes: each byte's first pixel in its
 // most significant bit when `msb_left`, else in its least significant bit.
 std::vector<std::uint8_t> padded_rows(const Raster& raster, int row_bytes, bool msb_left);
@@ -71,9 +74,10 @@ struct CScanner {
     bool has(std::string_view word) const { return text.find(word) != std::string_view::npos; }
 
     // The values between the first "{" and the "}" after it, in decimal or
-    // 0x hex: bytes, or 16-bit words.
+    // 0x hex: bytes, 16-bit words or 32-bit values.
     std::optional<std::vector<std::uint8_t>> values() const;
     std::optional<std::vector<std::uint16_t>> words() const;
+    std::optional<std::vector<std::uint32_t>> longs() const;
 };
 
 // Padded rows as c-rows and xbm write them, their size in the macros whose

@@ -2,7 +2,8 @@
 // family has a file of its own that writes its raster (raster.h) in its
 // form and reads it back (c_listing, c_rows_layout, c_pages_layout,
 // xbm_layout, svg_layout, utf8_layout, png_layout, rgb565_layout,
-// lvgl_layout, epaper_layout); output_layouts.h lists them all in one table.
+// lvgl_layout, epaper_layout, gray_layout, truecolour_layout); output_layouts.h
+// lists them all in one table.
 #pragma once
 
 #include <optional>
@@ -31,6 +32,7 @@ struct LayoutOptions {
     bool swap_bytes = false;     // RGB565 values with their two bytes swapped
     LvglFormat lvgl_format = LvglFormat::i1;  // the LVGL layouts' pixel format
     bool red_bit_zero = false;   // epaper-bwr: 0 bits mark red in the red plane, 1 bits the rest
+    bool low_pixel_first = false;  // gray2, gray4: a byte's first pixel in its low bits, not its high
     // A whole frame of frame_width x frame_height pixels with the symbol
     // centred in it at `scale` (the rest light), or 0 x 0 for none: then the
     // output is the symbol and its quiet zone of `margin` modules. Framed,

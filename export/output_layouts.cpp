@@ -3,15 +3,18 @@
 #include <array>
 #include <vector>
 
+#include "binary_data.h"
 #include "c_listing.h"
 #include "c_pages_layout.h"
 #include "c_rows_layout.h"
 #include "lvgl_bin_layout.h"
 #include "epaper_layout.h"
+#include "gray_layout.h"
 #include "lvgl_layout.h"
 #include "png_layout.h"
 #include "rgb565_layout.h"
 #include "svg_layout.h"
+#include "truecolour_layout.h"
 #include "utf8_layout.h"
 #include "xbm_layout.h"
 
@@ -99,29 +102,60 @@ std::string write_utf8(const Symbol& symbol, const LayoutOptions& options, std::
 
 constexpr unsigned firmware = takes_storage;
 constexpr unsigned picture = takes_colours;
+// A C array whose bytes --binary writes alone.
+constexpr unsigned c_array = firmware | takes_binary;
+constexpr auto display = Appearance::display;
+constexpr auto shown = Appearance::shown;
+constexpr auto lit = Appearance::lit;
 
-constexpr std::array<OutputLayout, 13> layouts = {{
+constexpr std::array<OutputLayout, 18> layouts = {{
     {"c", write_c, read_c_listing, 1, 0, nullptr,
      "the window's listing: #define QR_WIDTH and\n"
      "uchar qr[], rows not padded, bit 7 first;\n"
      "typedef uchar yourself, and include it in\n"
      "one source file only",
-     nullptr},
+     nullptr, takes_binary, display, false, Inversion::needed, nullptr, c_listing_data, read_c_listing_data},
     {"c-rows", write_c_rows, read_c_rows, 1, 0, nullptr,
      "rows padded to bytes, most significant bit\n"
      "leftmost (drawBitmap)",
-     "c-rows, c-pages, xbm, rgb565 and epaper-bwr are\n"
-     "headers that any number of source files may include:",
-     firmware},
+     "c-rows to epaper-bwr are headers that any\n"
+     "number of source files may include:",
+     c_array, display, false, Inversion::needed, nullptr, c_rows_data, read_c_rows_data},
     {"c-pages", write_c_pages, read_c_pages, 1, 0, nullptr,
      "vertical bytes, 8 rows a page, least\n"
      "significant bit on top (OLED frame buffers)",
-     nullptr, firmware},
-    {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr, firmware},
+     nullptr, c_array, display, false, Inversion::needed, nullptr, c_pages_data, read_c_pages_data},
+    {"xbm", write_xbm, read_xbm, 1, 0, nullptr, "X BitMap (drawXBM, image editors)", nullptr, c_array, display, false,
+     Inversion::needed, nullptr, xbm_data, read_xbm_data},
     {"rgb565", write_rgb565, read_rgb565, 1, 4, nullptr,
      "uint16_t RGB565 pixels for colour displays\n"
      "(drawRGBBitmap, pushImage)",
-     nullptr, firmware | picture | takes_swap_bytes, Appearance::shown, false, Inversion::refused},
+     nullptr, c_array | picture | takes_swap_bytes, shown, false, Inversion::refused, nullptr, rgb565_data, read_rgb565_data},
+    // Grey levels are light, so a dark module is an OLED's unlit pixel;
+    // --invert is for panels whose drivers count ink (gray_layout.h).
+    {"gray2", write_gray<2>, read_gray_of<2>, 1, 4, nullptr,
+     "2-bit grey, 4 pixels a byte (grey e-paper,\n"
+     "LCDs): 0 black, 3 white; with --invert 0\n"
+     "white, for drivers that count ink",
+     nullptr, c_array | picture | takes_pixel_order, lit, false, Inversion::needed, nullptr, gray_data_of<2>,
+     read_gray_data_of<2>},
+    {"gray4", write_gray<4>, read_gray_of<4>, 1, 4, nullptr,
+     "4-bit grey, 2 pixels a byte (SSD1322 and\n"
+     "SSD1327 OLEDs): 0 unlit (dark modules), 15\n"
+     "white, so the quiet zone is in the picture",
+     nullptr, c_array | picture | takes_pixel_order, lit, false, Inversion::needed, nullptr, gray_data_of<4>,
+     read_gray_data_of<4>},
+    {"rgb332", write_truecolour<TrueColour::rgb332>, read_truecolour_of<TrueColour::rgb332>, 1, 4, nullptr,
+     "one byte a pixel, RRRGGGBB", nullptr, c_array | picture, shown, false, Inversion::refused,
+     nullptr, truecolour_data_of<TrueColour::rgb332>, read_truecolour_data_of<TrueColour::rgb332>},
+    {"rgb888", write_truecolour<TrueColour::rgb888>, read_truecolour_of<TrueColour::rgb888>, 1, 4, nullptr,
+     "three bytes a pixel: red, green, blue", nullptr, c_array | picture, shown, false, Inversion::refused,
+     nullptr, truecolour_data_of<TrueColour::rgb888>, read_truecolour_data_of<TrueColour::rgb888>},
+    {"argb8888", write_truecolour<TrueColour::argb8888>, read_truecolour_of<TrueColour::argb8888>, 1, 4, nullptr,
+     "uint32_t 0xAARRGGBB a pixel, alpha FF (in\n"
+     "a little-endian memory B, G, R, A)",
+     nullptr, c_array | picture, shown, false, Inversion::refused, nullptr, truecolour_data_of<TrueColour::argb8888>,
+     read_truecolour_data_of<TrueColour::argb8888>},
     {"epaper-bwr", write_epaper, read_epaper, 1, 4, nullptr,
      "three-colour e-paper: planes NAME_black (1 is\n"
      "white) and NAME_red (1 is red; --red-bit 0),\n"

@@ -24,6 +24,8 @@ enum class Appearance {
                // or, inverted, dark on a light one
     shown,     // a picture that a display shows in its own colours: `read`
                // gives it dark where it is dark, inversion included
+    lit,       // such a picture on a display that lights its pixels (an
+               // OLED's grey levels), dark around it where nothing is lit
 };
 
 // What --invert makes of a layout's output.
@@ -40,6 +42,8 @@ enum LayoutTakes : unsigned {
     takes_swap_bytes = 4,  // --swap-bytes
     takes_format = 8,      // --format (the LVGL layouts' pixel formats)
     takes_red_bit = 16,    // --red-bit
+    takes_pixel_order = 32,  // --pixel-order
+    takes_binary = 64,       // --binary: the layout has `data` and `read_data`
 };
 
 struct OutputLayout {
@@ -73,6 +77,14 @@ struct OutputLayout {
     // camera sees, which a check decodes instead of `read`'s two tones;
     // null for the others.
     std::optional<GreyRaster> (*read_grey)(std::string_view output) = nullptr;
+    // The bytes of the output's array alone, as they lie in memory on a
+    // little-endian target, for --binary; null for a layout without one.
+    std::string (*data)(const Symbol& symbol, const LayoutOptions& options, std::string& error) = nullptr;
+    // Such bytes read back as the pixels they hold (1 = ink). They say
+    // neither the picture's size nor how they were made, so the caller
+    // gives both; nullopt when their number does not fit that size.
+    std::optional<Raster> (*read_data)(std::string_view bytes, const LayoutOptions& options, int width,
+                                       int height) = nullptr;
 };
 
 // "rgb565, png, svg, lvgl and lvgl8": the layouts that take `what`.

@@ -32,6 +32,34 @@ constexpr std::string_view swapped_line = "\n * Bytes swapped:";
 
 }  // namespace
 
+std::vector<std::uint16_t> rgb565_values(const Raster& raster, const LayoutOptions& options) {
+    const std::uint16_t ink = rgb565(options.colours.ink);
+    const std::uint16_t paper = rgb565(options.colours.paper);
+    std::vector<std::uint16_t> words(raster.set.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::uint16_t value = raster.set[i] ? ink : paper;
+        words[i] = options.swap_bytes ? swapped(value) : value;
+    }
+    return words;
+}
+
+std::optional<Raster> raster_from_rgb565(const std::vector<std::uint16_t>& values, long width, long height,
+                                         bool swap_bytes) {
+    if (!sane_size(width, height) || static_cast<long>(values.size()) != width * height) return std::nullopt;
+    std::vector<double> luminance(values.size());
+    double darkest = 2, lightest = -1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        luminance[i] = relative_luminance(from_rgb565(swap_bytes ? swapped(values[i]) : values[i]));
+        darkest = std::min(darkest, luminance[i]);
+        lightest = std::max(lightest, luminance[i]);
+    }
+    Raster raster = blank_raster(width, height);
+    // A picture of one colour is all paper.
+    const double middle = (darkest + lightest) / 2;
+    for (std::size_t i = 0; i < luminance.size(); ++i) raster.set[i] = lightest > darkest && luminance[i] < middle;
+    return raster;
+}
+
 std::string rgb565_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options) {
     const std::string_view name = options.name;
     const std::uint16_t ink = rgb565(options.colours.ink);
@@ -62,12 +90,7 @@ std::string rgb565_text(const Raster& raster, const Symbol& symbol, const Layout
         return out + include_guard_close(options.storage);
     }
     out += array_opening(options.storage, "uint16_t", id, count);
-    std::vector<std::uint16_t> words(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t value = raster.set[i] ? ink : paper;
-        words[i] = options.swap_bytes ? swapped(value) : value;
-    }
-    append_hex_words(out, words);
+    append_hex_words(out, rgb565_values(raster, options));
     return out + include_guard_close(options.storage);
 }
 
@@ -79,21 +102,8 @@ std::optional<Raster> read_rgb565(std::string_view text) {
     const auto width = scanner.define_ending("_WIDTH");
     const auto height = scanner.define_ending("_HEIGHT");
     const auto values = scanner.words();
-    if (!width || !height || !values || !sane_size(*width, *height)) return std::nullopt;
-    if (static_cast<long>(values->size()) != *width * *height) return std::nullopt;
-    std::vector<double> luminance(values->size());
-    double darkest = 2, lightest = -1;
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        const auto value = static_cast<std::uint16_t>((*values)[i]);
-        luminance[i] = relative_luminance(from_rgb565(swap_bytes ? swapped(value) : value));
-        darkest = std::min(darkest, luminance[i]);
-        lightest = std::max(lightest, luminance[i]);
-    }
-    Raster raster = blank_raster(*width, *height);
-    // A picture of one colour is all paper.
-    const double middle = (darkest + lightest) / 2;
-    for (std::size_t i = 0; i < luminance.size(); ++i) raster.set[i] = lightest > darkest && luminance[i] < middle;
-    return raster;
+    if (!width || !height || !values) return std::nullopt;
+    return raster_from_rgb565(*values, *width, *height, swap_bytes);
 }
 
 }  // namespace gridlet

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "layouts.h"
 
@@ -17,6 +18,14 @@ namespace gridlet {
 // little-endian processor keeps the high byte first in memory: the order a
 // display's bus takes as it is.
 std::string rgb565_text(const Raster& raster, const Symbol& symbol, const LayoutOptions& options);
+
+// The values of the raster's pixels, swapped when `options.swap_bytes`.
+std::vector<std::uint16_t> rgb565_values(const Raster& raster, const LayoutOptions& options);
+
+// The picture that such values show, `width` x `height` (nullopt when
+// their number does not fit), with `swap_bytes` as they were made.
+std::optional<Raster> raster_from_rgb565(const std::vector<std::uint16_t>& values, long width, long height,
+                                         bool swap_bytes);
 
 // The picture as it shows: set where a pixel has the darker of the colours
 // in it, the bytes swapped back when the comment says they are swapped.

@@ -130,7 +130,9 @@ TEST(CliBatch, CBatchesCompileAsOneUnit) {
         const char* header;  // of tests/data/lvgl, as lvgl.h; null for none
     };
     const Case cases[] = {{"c", nullptr},      {"c-rows", nullptr}, {"c-pages", nullptr}, {"xbm", nullptr},
-                          {"rgb565", nullptr}, {"epaper-bwr", nullptr}, {"lvgl", "lvgl9.h"}, {"lvgl8", "lvgl8.h"}};
+                          {"rgb565", nullptr}, {"epaper-bwr", nullptr}, {"lvgl", "lvgl9.h"}, {"lvgl8", "lvgl8.h"},
+                          {"gray2", nullptr},  {"gray4", nullptr},  {"rgb332", nullptr}, {"rgb888", nullptr},
+                          {"argb8888", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         const std::string dir = make_temp_dir();
@@ -294,6 +296,15 @@ TEST(CliBatch, AProgramWalksTheIndexOfACBatchAndEverySymbolReadsAsItsLine) {
         {__LINE__, "rgb565", {"--progmem"}, false, nullptr, "uint16_t", "(p[y * w + x] >> 11) < 16", false},
         {__LINE__, "rgb565", {"--fg", "000080", "--bg", "ffff00"}, true, nullptr, "uint16_t",
          "(p[y * w + x] >> 11) < 16", false},
+        // The grey levels are light (a dark pixel below half), the colours' green channel.
+        {__LINE__, "gray4", {"--progmem", "--frame", "100x80"}, false, nullptr, "unsigned char",
+         "((p[y * ((w + 1) / 2) + x / 2] >> (x % 2 ? 0 : 4)) & 15) < 8", true},
+        {__LINE__, "gray2", {"--pixel-order", "low"}, true, nullptr, "unsigned char",
+         "((p[y * ((w + 3) / 4) + x / 4] >> (2 * (x % 4))) & 3) < 2", false},
+        {__LINE__, "rgb332", {}, false, nullptr, "unsigned char", "((p[y * w + x] >> 2) & 7) < 4", false},
+        {__LINE__, "rgb888", {"--progmem"}, true, nullptr, "unsigned char", "p[3 * (y * w + x) + 1] < 128", false},
+        {__LINE__, "argb8888", {"--progmem"}, false, nullptr, "uint32_t", "((p[y * w + x] >> 8) & 255) < 128",
+         false},
         {__LINE__, "lvgl", {}, false, "lvgl9.h", "lv_image_dsc_t", lvgl_pixel, false},
         {__LINE__, "lvgl", {"--progmem", "--frame", "100x80"}, false, "lvgl9.h", "lv_image_dsc_t", lvgl_pixel, true},
         {__LINE__, "lvgl", {}, true, "lvgl9.h", "lv_image_dsc_t", lvgl_pixel, false},

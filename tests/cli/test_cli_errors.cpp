@@ -116,6 +116,30 @@ std::vector<ErrorCase> error_cases(const std::string& dir) {
         {__LINE__, {"-r", "-"}, std::string(QR_MAX_INPUT_BYTES + 1, 'a'), 1,
          "the input does not fit: more than 7089 bytes, more than any symbol holds (7089); at level M, at most "
          "its first 2331 bytes fit in any version"},
+        // --binary: only an array has bytes of its own, and they have no C form.
+        {__LINE__, {"-t", "png", "--binary", "A"}, "", 2, "--binary is for c, c-rows, c-pages, xbm, rgb565, gray2"},
+        {__LINE__, {"-t", "svg", "--binary", "A"}, "", 2, "(not svg)"},
+        {__LINE__, {"-t", "utf8", "--binary", "A"}, "", 2, "(not utf8)"},
+        {__LINE__, {"-t", "c-rows", "--binary", "--declaration", "A"}, "", 2,
+         "--binary writes the array's bytes alone, not C text, so --declaration has nothing to do with it"},
+        {__LINE__, {"-t", "gray4", "--binary", "--definition", "A"}, "", 2, "so --definition has nothing to do"},
+        {__LINE__, {"-t", "rgb565", "--binary", "--progmem", "A"}, "", 2, "so --progmem has nothing to do"},
+        // The pixel order is the grey layouts' own.
+        {__LINE__, {"-t", "c-rows", "--pixel-order", "low", "A"}, "", 2, "--pixel-order is for gray2 and gray4 (not c-rows)"},
+        {__LINE__, {"-t", "gray4", "--pixel-order", "middle", "A"}, "", 2,
+         "--pixel-order is high or low (the bits of a byte that hold its first pixel), not 'middle'"},
+        // Colour pictures show their own colours; inverted only a negative.
+        {__LINE__, {"-t", "argb8888", "--invert", "A"}, "", 2, "--invert is not for argb8888"},
+        {__LINE__, {"-t", "rgb332", "--invert", "A"}, "", 2, "--invert is not for rgb332"},
+        // A pair that passes in full colour but not in the levels or bits written.
+        {__LINE__, {"-t", "gray2", "--fg", "737373", "A"}, "", 2,
+         "--fg #737373 and --bg #FFFFFF become grey levels 1 and 3 of 0-3, a contrast ratio of 2.73:1"},
+        {__LINE__, {"-t", "gray4", "--fg", "737373", "A"}, "", 2, "become grey levels 3 and 15 of 0-15"},
+        {__LINE__, {"-t", "rgb332", "--bg", "767676", "A"}, "", 2,
+         "in RGB332 --fg #000000 and --bg #767676 show as #000000 and #6D6D55, and"},
+        // An OLED around a grey picture is unlit: its quiet zone must be its own.
+        {__LINE__, {"--check", "-t", "gray4", "-m", "0", "A"}, "", 3,
+         "reads back only with a light quiet zone around it, which the dark screen around it does not give"},
     };
 }
 
@@ -339,6 +363,11 @@ TEST(CliErrors, TerminalsGetUsageInsteadOfWaitingAndNoPng) {
     EXPECT_EQ(png.exit_code, 2);
     EXPECT_EQ(png.out, "");
     EXPECT_NE(png.err.find("gridlet-cli: not writing a PNG image to a terminal"), std::string::npos) << png.err;
+
+    const CliRun binary = run_cli({"-t", "c-rows", "--binary", "A"}, CliStdin{}, true);
+    EXPECT_EQ(binary.exit_code, 2);
+    EXPECT_EQ(binary.out, "");
+    EXPECT_NE(binary.err.find("gridlet-cli: not writing binary data to a terminal"), std::string::npos) << binary.err;
 }
 
 TEST(CliErrors, RawTakesBytesThatAreNotUtf8) {

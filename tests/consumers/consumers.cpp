@@ -568,6 +568,194 @@ Seen rgb565(const Output& output, bool memory_order) {
 
 Seen draw_rgb_bitmap(const Output& output, const std::string&) { return rgb565(output, false); }
 Seen push_image_dma(const Output& output, const std::string&) { return rgb565(output, true); }
+// The bytes of a picture, from the C array in "picture.h" (as they lie in
+// memory, whatever the array's type) or, FROM_FILE, from the file named by
+// the first argument, as firmware reads a file system or a serial link.
+const char picture_bytes[] = R"(#include <stdio.h>
+#include <stdlib.h>
+#if FROM_FILE
+static unsigned char file_bytes[1 << 22];
+static const unsigned char *BYTES = file_bytes;
+static unsigned long COUNT;
+static void read_picture(char **argv) {
+    FILE *file = fopen(argv[1], "rb");
+    if (!file) exit(2);
+    COUNT = (unsigned long)fread(file_bytes, 1, sizeof file_bytes, file);
+    fclose(file);
+}
+#else
+#include "picture.h"
+#define BYTES ((const unsigned char *)ARRAY)
+#define COUNT ((unsigned long)sizeof ARRAY)
+static void read_picture(char **argv) { (void)argv; }
+#endif
+static void expect_bytes(unsigned long count) {
+    if (COUNT != count) {
+        fprintf(stderr, "%lu bytes, where the display takes %lu\n", COUNT, count);
+        exit(1);
+    }
+}
+)";
+
+// A grey controller's display RAM, as SSD1322 and SSD1327 datasheets draw
+// it: RAM_W x RAM_H pixels of BITS each, all at CLEAR (0: unlit) after
+// reset; the picture's bytes written one after the other through a window
+// BORDER pixels in, whose width is whole columns of COLUMN pixels (4 on an
+// SSD1322, 2 on an SSD1327); a byte's first pixel in its high bits, or
+// LOW_FIRST in its low bits. Each level shows as light (or, INK, as ink)
+// in proportion to it, as the controllers' linear grey tables drive it.
+const char grey_viewer[] = R"(
+int main(int argc, char **argv) {
+    static unsigned char ram[HEIGHT + 2 * BORDER][((WIDTH + COLUMN - 1) / COLUMN) * COLUMN + 2 * BORDER];
+    const unsigned per_byte = 8 / BITS, top = (1u << BITS) - 1;
+    const unsigned window = ((WIDTH + COLUMN - 1) / COLUMN) * COLUMN, ram_w = window + 2 * BORDER;
+    unsigned long i;
+    unsigned x, y;
+    (void)argc;
+    read_picture(argv);
+    expect_bytes((unsigned long)window * HEIGHT / per_byte);
+    for (y = 0; y < HEIGHT + 2 * BORDER; ++y)
+        for (x = 0; x < ram_w; ++x) ram[y][x] = CLEAR;
+    for (i = 0; i < COUNT * per_byte; ++i) {
+        unsigned slot = (unsigned)(i % per_byte);
+        unsigned shift = LOW_FIRST ? slot * BITS : (per_byte - 1 - slot) * BITS;
+        ram[BORDER + i / window][BORDER + i % window] = (unsigned char)((BYTES[i / per_byte] >> shift) & top);
+    }
+    printf("P5\n%u %u\n255\n", ram_w, (unsigned)(HEIGHT + 2 * BORDER));
+    for (y = 0; y < HEIGHT + 2 * BORDER; ++y)
+        for (x = 0; x < ram_w; ++x) {
+            unsigned light = ram[y][x] * 255u / top;
+            putchar((int)(INK ? 255 - light : light));
+        }
+    return 0;
+}
+)";
+
+// A colour frame buffer scanned as its controller takes it, the bytes as
+// they lie in memory: RGB332 one byte RRRGGGBB (an SSD1331's 256-colour
+// mode), RGB888 red, green, blue, ARGB8888 blue, green, red, alpha (a
+// little-endian 32-bit frame buffer, as LVGL's ARGB8888 and Linux's
+// XRGB8888 lie), whose alpha must be opaque.
+const char colour_viewer[] = R"(
+int main(int argc, char **argv) {
+    unsigned long i, n = (unsigned long)WIDTH * HEIGHT;
+    (void)argc;
+    read_picture(argv);
+    expect_bytes(n * PIXEL_BYTES);
+    printf("P5\n%u %u\n255\n", (unsigned)WIDTH, (unsigned)HEIGHT);
+    for (i = 0; i < n; ++i) {
+        const unsigned char *p = BYTES + i * PIXEL_BYTES;
+        unsigned red, green, blue;
+#if PIXEL_BYTES == 1
+        red = (p[0] >> 5) * 255u / 7;
+        green = ((p[0] >> 2) & 7) * 255u / 7;
+        blue = (p[0] & 3) * 255u / 3;
+#elif PIXEL_BYTES == 3
+        red = p[0], green = p[1], blue = p[2];
+#else
+        blue = p[0], green = p[1], red = p[2];
+        if (p[3] != 255) {
+            fprintf(stderr, "pixel %lu has alpha %u\n", i, (unsigned)p[3]);
+            return 1;
+        }
+#endif
+        putchar((int)((299 * red + 587 * green + 114 * blue + 500) / 1000));
+    }
+    return 0;
+}
+)";
+
+// How a viewer finds its picture: the array and its size in a C output, or
+// a file of a display's whole frame.
+struct PictureSource {
+    std::vector<std::string> flags;
+    std::vector<std::string> args;
+    std::string failure;
+};
+
+PictureSource source_of(const Output& output, int file_width, int file_height) {
+    PictureSource source;
+    if (file_width > 0) {
+        source.flags = {"-DFROM_FILE=1", "-DWIDTH=" + std::to_string(file_width),
+                        "-DHEIGHT=" + std::to_string(file_height)};
+        source.args = {output.path};
+        return source;
+    }
+    static const std::regex array(R"((?:unsigned char|uint32_t) (\w+)\[\d+\](?: PROGMEM)? = \{)");
+    static const std::regex width(R"(#define (\w+)_WIDTH )");
+    std::smatch name, macro;
+    if (!std::regex_search(output.contents, name, array) || !std::regex_search(output.contents, macro, width)) {
+        source.failure = "no array with width and height macros in the output";
+        return source;
+    }
+    write_file(output.dir + "/picture.h", output.contents);
+    source.flags = {"-I" + output.dir, "-DFROM_FILE=0", "-DARRAY=" + std::string(name[1]),
+                    "-DWIDTH=" + std::string(macro[1]) + "_WIDTH", "-DHEIGHT=" + std::string(macro[1]) + "_HEIGHT"};
+    return source;
+}
+
+// A grey controller's RAM (see grey_viewer), as the panel shows it.
+struct GreyPanel {
+    int bits;
+    int column;      // pixels a column address holds
+    bool low_first;
+    bool ink;        // levels count ink: 0 is white
+    int clear;       // the level its RAM holds before the picture is written
+    int file_width;  // a whole frame read from a file (--binary), or 0 for a C array
+    int file_height;
+};
+
+Seen grey_panel(const Output& output, const GreyPanel& panel) {
+    PictureSource source = source_of(output, panel.file_width, panel.file_height);
+    if (!source.failure.empty()) return failed(source.failure);
+    write_file(output.dir + "/viewer.c", std::string(picture_bytes) + grey_viewer);
+    source.flags.insert(source.flags.end(),
+                        {"-DBITS=" + std::to_string(panel.bits), "-DCOLUMN=" + std::to_string(panel.column),
+                         "-DLOW_FIRST=" + std::to_string(panel.low_first ? 1 : 0),
+                         "-DINK=" + std::to_string(panel.ink ? 1 : 0), "-DCLEAR=" + std::to_string(panel.clear),
+                         "-DBORDER=" + std::to_string(screen_border)});
+    Seen seen;
+    const auto printed = built_and_run(output, {output.dir + "/viewer.c"}, source.flags, source.args, seen);
+    if (!printed) return seen;
+    GrayImage image = parse_pgm(*printed);
+    if (image.width == 0) return failed("the viewer printed no picture");
+    return Seen{zoomed(image, camera_zoom), ""};
+}
+
+Seen colour_frame_buffer(const Output& output, int pixel_bytes, int file_width = 0, int file_height = 0) {
+    PictureSource source = source_of(output, file_width, file_height);
+    if (!source.failure.empty()) return failed(source.failure);
+    write_file(output.dir + "/viewer.c", std::string(picture_bytes) + colour_viewer);
+    source.flags.push_back("-DPIXEL_BYTES=" + std::to_string(pixel_bytes));
+    Seen seen;
+    const auto printed = built_and_run(output, {output.dir + "/viewer.c"}, source.flags, source.args, seen);
+    if (!printed) return seen;
+    return on_white_screen(*printed);
+}
+
+// An SSD1322 as 256 x 64 modules set it up (nibble re-map on: the first
+// pixel in the high bits; columns of 4 pixels), an SSD1327 as reset leaves
+// it (the first pixel in the low bits; columns of 2), both unlit around the
+// picture; grey e-paper of 2-bit pixels cleared to white, whose levels are
+// light (0 black) or, for drivers that count ink, ink (0 white).
+Seen ssd1322(const Output& output, const std::string&) { return grey_panel(output, {4, 4, false, false, 0, 0, 0}); }
+Seen ssd1327(const Output& output, const std::string&) { return grey_panel(output, {4, 2, true, false, 0, 0, 0}); }
+Seen gray2_epaper(const Output& output, const std::string&) { return grey_panel(output, {2, 4, false, false, 3, 0, 0}); }
+Seen gray2_epaper_ink(const Output& output, const std::string&) {
+    return grey_panel(output, {2, 4, false, true, 0, 0, 0});
+}
+// A window of 256 x 128 pixels of that SSD1322's RAM (its 128 rows) filled
+// from a file (--binary).
+Seen ssd1322_file(const Output& output, const std::string&) {
+    return grey_panel(output, {4, 4, false, false, 0, 256, 128});
+}
+Seen rgb332_frame_buffer(const Output& output, const std::string&) { return colour_frame_buffer(output, 1); }
+Seen rgb888_frame_buffer(const Output& output, const std::string&) { return colour_frame_buffer(output, 3); }
+Seen argb8888_frame_buffer(const Output& output, const std::string&) { return colour_frame_buffer(output, 4); }
+// A 320 x 240 32-bit frame buffer filled from a file (--binary), as a Linux
+// /dev/fb0 of that size takes it.
+Seen argb8888_file(const Output& output, const std::string&) { return colour_frame_buffer(output, 4, 320, 240); }
+
 
 // A three-colour e-paper controller as a panel driver uses it: each plane
 // sent after its write-RAM command into the controller's two RAMs (0x24
@@ -756,6 +944,11 @@ constexpr Tool tools[] = {
     {"lvgl9-bin", true, lvgl9_file},      {"lvgl8-bin", true, lvgl8_file},
     {"adafruit-gfx-rgb565", true, draw_rgb_bitmap}, {"tft-espi-dma", true, push_image_dma},
     {"epaper-ssd1680", true, epaper_ssd1680}, {"epaper-uc8151-red0", true, epaper_uc8151_red_zero},
+    {"ssd1322", true, ssd1322},           {"ssd1327", true, ssd1327},
+    {"gray2-epaper", true, gray2_epaper}, {"gray2-epaper-ink", true, gray2_epaper_ink},
+    {"ssd1322-file", true, ssd1322_file}, {"rgb332-framebuffer", true, rgb332_frame_buffer},
+    {"rgb888-framebuffer", true, rgb888_frame_buffer}, {"argb8888-framebuffer", true, argb8888_frame_buffer},
+    {"argb8888-file", true, argb8888_file},
 };
 
 // The drawing consumers take their screen as a parameter, which a plain

@@ -21,10 +21,16 @@
 // as LVGL's file decoder reads it: the header struct, then the data),
 // adafruit-gfx-rgb565 (each RGB565 value as drawRGBBitmap writes it) and
 // tft-espi-dma (the bytes of swapped values as they lie in memory, as a
-// display bus sends them), and three-colour e-paper's two planes written
+// display bus sends them), three-colour e-paper's two planes written
 // into a controller's two RAMs and shown as its datasheet composes them:
 // epaper-ssd1680 (red RAM 1 for red) and epaper-uc8151-red0 (a UC8151 set to
-// 0 for red).
+// 0 for red); the grey controllers' RAM as their datasheets
+// draw it, levels light: ssd1322 (first pixel high, 4-pixel columns),
+// ssd1327 (first pixel low) unlit around, gray2-epaper (2-bit, cleared
+// white) and gray2-epaper-ink (levels that count ink); the colour frame
+// buffers rgb332-, rgb888- and argb8888-framebuffer (bytes as they lie in
+// memory); and --binary files that fill a whole frame: ssd1322-file
+// (256 x 128) and argb8888-file (320 x 240).
 #pragma once
 
 #include <optional>

@@ -160,6 +160,23 @@ const Row rows[] = {
     {__LINE__, "png", {"--fg", "003366", "--bg", "FFEECC"}, "imagemagick"},
     {__LINE__, "svg", {"--fg", "003366", "--bg", "FFEECC"}, "rsvg-convert"},
     {__LINE__, "svg", {"--fg", "003366", "--bg", "FFEECC"}, "chromium"},
+    // Grey controllers, the levels light and the panel unlit around: an
+    // SSD1322's window is whole columns of 4 pixels (a frame 128 wide), an
+    // SSD1327's of 2, its first pixel low; grey e-paper cleared to white.
+    {__LINE__, "gray4", {"--frame", "128x96"}, "ssd1322"},
+    {__LINE__, "gray4", {"--frame", "128x96", "--fg", "333333", "--bg", "CCCCCC"}, "ssd1322"},
+    {__LINE__, "gray4", {"--pixel-order", "low"}, "ssd1327"},
+    {__LINE__, "gray4", {"--pixel-order", "low", "--frame", "128x128", "--progmem"}, "ssd1327"},
+    {__LINE__, "gray2", {"-s", "2"}, "gray2-epaper"},
+    {__LINE__, "gray2", {"--invert"}, "gray2-epaper-ink"},
+    // Colour frame buffers, the bytes as they lie in memory.
+    {__LINE__, "rgb332", {}, "rgb332-framebuffer"},
+    {__LINE__, "rgb332", {"--fg", "000080", "--bg", "FFFF00"}, "rgb332-framebuffer"},
+    {__LINE__, "rgb888", {"--fg", "003366", "--bg", "FFEECC"}, "rgb888-framebuffer"},
+    {__LINE__, "argb8888", {"-s", "2", "--fg", "003366", "--bg", "FFEECC"}, "argb8888-framebuffer"},
+    // The bytes alone, as a file that fills a whole frame.
+    {__LINE__, "gray4", {"--binary", "--frame", "256x128", "-o", "frame.bin"}, "ssd1322-file"},
+    {__LINE__, "argb8888", {"--binary", "--frame", "320x240", "-o", "frame.bin"}, "argb8888-file"},
 };
 
 bool is_ascii(const std::string& text) {
@@ -383,7 +400,8 @@ TEST(ReadmeRecipes, EveryDisplayLibraryHasOne) {
     std::set<std::string> libraries;
     for (const Recipe& recipe : readme_recipes()) libraries.insert(recipe.consumer.substr(0, recipe.consumer.find('/')));
     for (const char* library : {"adafruit-gfx", "u8g2", "ssd1306", "framebuf-MONO_HLSB", "framebuf-MONO_VLSB",
-                                "framebuf-MONO_HMSB", "panel-buffer"})
+                                "framebuf-MONO_HMSB", "panel-buffer", "ssd1322", "ssd1327", "gray2-epaper",
+                                "rgb332-framebuffer", "rgb888-framebuffer", "argb8888-framebuffer"})
         EXPECT_TRUE(libraries.count(library)) << "README.md has no recipe for " << library;
 }
 

@@ -550,7 +550,7 @@ TEST(CliColours, RefusedPairsAndOptionMixesExitWithUsage) {
         {__LINE__, {"-t", "svg", "--fg", "2020A0", "--bg", "2020A0"}, "is not darker than its background"},
         {__LINE__, {"-t", "png", "--fg", "12345"}, "--fg needs a colour as six hex digits RRGGBB"},
         {__LINE__, {"-t", "png", "--bg", "white"}, "--bg needs a colour as six hex digits RRGGBB"},
-        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, epaper-bwr, lvgl, lvgl8, lvgl-bin, lvgl8-bin, png and svg (not c-rows)"},
+        {__LINE__, {"-t", "c-rows", "--fg", "000080"}, "--fg and --bg are for rgb565, gray2, gray4, rgb332, rgb888, argb8888, epaper-bwr, lvgl, lvgl8, lvgl-bin, lvgl8-bin, png and svg (not c-rows)"},
         {__LINE__, {"-t", "c", "--progmem"}, "--progmem, --definition and --declaration are for"},
         {__LINE__, {"-t", "png", "--definition"}, "--progmem, --definition and --declaration are for"},
         {__LINE__, {"-t", "c-rows", "--definition", "--declaration"}, "give either --definition (for one .c file) or --declaration (for its header)"},
