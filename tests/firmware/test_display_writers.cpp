@@ -355,6 +355,24 @@ TEST(DisplayWriters, ASinkThatStopsEndsTheStream) {
     EXPECT_EQ(calls, 3);
 }
 
+// What the rule made of a case: its result and, when it placed the
+// symbol, the placement the case expects; a refusal leaves the placement
+// (filled with -7) as it was.
+template <typename Case>
+void expect_placement(const Case& c, int result, const gridlet_placement& placement) {
+    ASSERT_EQ(result, c.result);
+    if (c.result != 0) {
+        EXPECT_EQ(placement.scale, -7) << "a refusal leaves the placement as it was";
+        return;
+    }
+    EXPECT_EQ(placement.width, c.frame_width);
+    EXPECT_EQ(placement.height, c.frame_height);
+    EXPECT_EQ(placement.scale, c.placed_scale);
+    EXPECT_EQ(placement.left, c.left);
+    EXPECT_EQ(placement.top, c.top);
+    EXPECT_EQ(placement.quiet_zone, c.quiet);
+}
+
 // The frame rule at its edges; the common frames are in the CLI's own
 // table (tests/cli/test_cli_frame.cpp), which calls the same function.
 TEST(DisplayPlacement, FramesAtTheEdgesOfTheRule) {
@@ -381,18 +399,9 @@ TEST(DisplayPlacement, FramesAtTheEdgesOfTheRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
         gridlet_placement placement = {-7, -7, -7, -7, -7, -7};
-        ASSERT_EQ(gridlet_place_in_frame(c.modules, c.frame_width, c.frame_height, c.scale, c.margin, &placement),
-                  c.result);
-        if (c.result != 0) {
-            EXPECT_EQ(placement.scale, -7) << "a refusal leaves the placement as it was";
-            continue;
-        }
-        EXPECT_EQ(placement.width, c.frame_width);
-        EXPECT_EQ(placement.height, c.frame_height);
-        EXPECT_EQ(placement.scale, c.placed_scale);
-        EXPECT_EQ(placement.left, c.left);
-        EXPECT_EQ(placement.top, c.top);
-        EXPECT_EQ(placement.quiet_zone, c.quiet);
+        const int result =
+            gridlet_place_in_frame(c.modules, c.frame_width, c.frame_height, c.scale, c.margin, &placement);
+        expect_placement(c, result, placement);
     }
 }
 
@@ -441,19 +450,9 @@ TEST(DisplayPlacement, CornersAndPixelsAgainstTheEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE("case at line " + std::to_string(c.line));
         gridlet_placement placement = {-7, -7, -7, -7, -7, -7};
-        ASSERT_EQ(gridlet_place_in_frame_at(c.modules, c.frame_width, c.frame_height, c.scale, c.margin, c.align,
-                                            c.at_left, c.at_top, &placement),
-                  c.result);
-        if (c.result != 0) {
-            EXPECT_EQ(placement.scale, -7) << "a refusal leaves the placement as it was";
-            continue;
-        }
-        EXPECT_EQ(placement.width, c.frame_width);
-        EXPECT_EQ(placement.height, c.frame_height);
-        EXPECT_EQ(placement.scale, c.placed_scale);
-        EXPECT_EQ(placement.left, c.left);
-        EXPECT_EQ(placement.top, c.top);
-        EXPECT_EQ(placement.quiet_zone, c.quiet);
+        const int result = gridlet_place_in_frame_at(c.modules, c.frame_width, c.frame_height, c.scale, c.margin,
+                                                     c.align, c.at_left, c.at_top, &placement);
+        expect_placement(c, result, placement);
     }
 }
 
