@@ -17,8 +17,10 @@
 #include "cli_failure.h"
 #include "cli_files.h"
 #include "cli_options.h"
+#include "cli_split.h"
 #include "output_layouts.h"
 #include "readback_check.h"
+#include "structured_append.h"
 #include "symbol.h"
 #include "text_encodings.h"
 #include "text_input.h"
@@ -83,7 +85,8 @@ ReadResult read_standard_input(const CliStreams& streams, std::size_t limit) {
 }
 
 Input read_input(const Options& options, const CliStreams& streams) {
-    constexpr std::size_t limit = max_input_bytes;
+    // A sequence holds up to max_sequence_symbols symbols' worth.
+    const std::size_t limit = options.split != 0 ? max_sequence_symbols * max_input_bytes : max_input_bytes;
     Input input;
     if (options.text) {
         input = {*options.text, options.text->size() > limit, options.text->size()};
@@ -414,6 +417,159 @@ int batch(const Options& options, const CliStreams& streams) {
     return run_batch(request, streams);
 }
 
+// ---- --split ----------------------------------------------------------------
+
+// The text as a sequence: its parts, or the failure that says why not.
+Split split_of(const Options& options, const Input& input) {
+    const int count = options.split == split_fewest ? 0 : options.split;
+    if (input.too_long) {
+        Split too_long;
+        too_long.problem = SplitProblem::does_not_fit;
+        throw Failure{exit_does_not_fit, split_problem_message(too_long, count, input.full_size > 0 ? input.full_size
+                                                                                                    : input.bytes.size(),
+                                                               options.level, options.version)};
+    }
+    const TextConversion prepared = prepare_input(choices_of(options), input.bytes);
+    if (!prepared.ok) throw not_utf8(input.bytes, prepared.error_offset);
+    const EncoderInput whole = input_for_sequence(prepared.input, options.level);
+    Split split = split_input(whole, options.level, options.version, count);
+    if (split.problem != SplitProblem::none)
+        throw Failure{split.problem == SplitProblem::too_few_characters ? exit_bad_usage : exit_does_not_fit,
+                      split_problem_message(split, count, input.bytes.size(), options.level, options.version)};
+    return split;
+}
+
+// The layout options of symbol `index` (from 1) of `count`, placed in the
+// frame when there is one.
+LayoutOptions part_layout(const Options& options, const Symbol& symbol, std::string_view name, std::string_view text,
+                          int index, int count) {
+    LayoutOptions layout;
+    layout.scale = options.scale > 0 ? options.scale : options.layout->default_scale;
+    layout.margin = options.margin >= 0 ? options.margin : options.layout->default_margin;
+    layout.invert = options.invert;
+    layout.name = name;
+    layout.text = text;
+    layout.colours = {options.fg.value_or(Colours{}.ink), options.bg.value_or(Colours{}.paper)};
+    layout.storage = options.storage;
+    layout.swap_bytes = options.swap_bytes;
+    if (options.frame) {
+        gridlet_placement placement;
+        if (place_in_frame(options, symbol.width, placement) != 0)
+            throw Failure{exit_does_not_fit,
+                          "symbol " + std::to_string(index) + " of " + std::to_string(count) + " (version " +
+                              std::to_string(symbol.version) + ", " + modules(symbol.width) + ") does not fit a " +
+                              std::to_string(options.frame->width) + " x " + std::to_string(options.frame->height) +
+                              " frame; give more symbols (--split), a smaller version (-v), a lower level or a "
+                              "larger frame"};
+        layout.scale = placement.scale;
+        layout.margin = placement.quiet_zone;
+        layout.frame_width = placement.width;
+        layout.frame_height = placement.height;
+    }
+    return layout;
+}
+
+// What --verbose says of symbol `index` of `count`: "gridlet-cli: symbol
+// 1 of 3: ..." before each line.
+std::string for_part(std::string_view said, int index, int count) {
+    const std::string prefix = std::string(program) + ": ";
+    std::string out;
+    for (const std::string_view text : split_lines(said)) {
+        if (text.empty()) continue;
+        out += prefix + "symbol " + std::to_string(index) + " of " + std::to_string(count) + ": " +
+               std::string(text.substr(prefix.size())) + "\n";
+    }
+    return out;
+}
+
+// --split: every symbol of the sequence made, said, checked and written:
+// into one output for a text layout, each behind a line that says which it
+// is, or a file each for a picture. A text that one symbol holds under
+// --split auto is written as without --split.
+int split_run(const Options& options, const CliStreams& streams, const Input& input) {
+    const Split split = split_of(options, input);
+    if (split.parts.size() == 1) {
+        if (options.verbose)
+            write_standard_error(streams, std::string(program) + ": --split auto: one symbol holds the text\n");
+        const std::string output = output_of(options, input, options.name, [&](std::string_view said) {
+            write_standard_error(streams, said);
+        });
+        write_output(options, streams, output);
+        return exit_ok;
+    }
+    const bool to_files = options.layout->one_per_file || options.layout->binary != nullptr;
+    if (to_files && to_standard_output(options))
+        throw usage_error(std::string("--split with -t ") + options.layout->name +
+                          " writes one file a symbol: give -o FILE, which becomes FILE_1_of_N ... before its "
+                          "extension");
+    const int count = static_cast<int>(split.parts.size());
+    const int parity = split.parts.front().parity;
+    const std::vector<std::string> texts = part_texts(input.bytes, split.parts);
+    if (options.verbose) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", parity);
+        Symbol whole;
+        whole.input = split.parts.front();
+        write_standard_error(streams, std::string(program) + ": a structured append sequence of " +
+                                          std::to_string(count) + " symbols, parity " + hex + "; " +
+                                          bytes_count(input.bytes.size()) + " as " + text_form(whole, options) + "\n");
+    }
+    std::vector<std::string> outputs;
+    std::vector<int> scales;
+    for (int i = 0; i < count; ++i) {
+        const Symbol symbol = encode_symbol(split.parts[static_cast<std::size_t>(i)], options.level, options.version);
+        if (!symbol.ok()) throw Failure{exit_does_not_fit, "symbol " + std::to_string(i + 1) + " of the sequence fits no symbol"};
+        const std::string name = part_name(options.name, i + 1, count);
+        const LayoutOptions layout =
+            part_layout(options, symbol, name, texts[static_cast<std::size_t>(i)], i + 1, count);
+        std::string error;
+        outputs.push_back(options.layout->write(symbol, layout, error));
+        if (!error.empty()) throw Failure{exit_bad_usage, error};
+        scales.push_back(layout.scale);
+        if (options.verbose) write_standard_error(streams, for_part(verbose_lines(options, symbol, layout), i + 1, count));
+    }
+    if (options.check) {
+        std::vector<CheckRequest> requests;
+        for (int i = 0; i < count; ++i) {
+            CheckRequest request;
+            request.layout = options.layout;
+            request.output = outputs[static_cast<std::size_t>(i)];
+            request.inverted = options.invert;
+            request.pixels_per_module = scales[static_cast<std::size_t>(i)];
+            request.payload = split.parts[static_cast<std::size_t>(i)].bytes;
+            if (!options.raw) request.text = texts[static_cast<std::size_t>(i)];
+            requests.push_back(request);
+        }
+        const std::string unavailable = check_cannot_run(requests.front());
+        if (!unavailable.empty()) throw Failure{exit_bad_usage, "cannot check: " + unavailable};
+        std::string whole;
+        for (const EncoderInput& part : split.parts) whole += part.bytes;
+        const std::string problem = check_sequence(requests, parity, whole,
+                                                   options.raw ? std::nullopt : std::optional<std::string_view>(input.bytes));
+        if (!problem.empty())
+            throw Failure{exit_check_failed,
+                          std::string("check failed: ") + problem + " (type " + options.layout->name + ")"};
+    }
+    if (to_files) {
+        for (int i = 0; i < count; ++i) {
+            const std::string path = part_file(*options.output, i + 1, count);
+            const std::string error = write_file_whole(path, outputs[static_cast<std::size_t>(i)]);
+            if (!error.empty())
+                throw Failure{exit_bad_usage, "cannot write '" + path + "': " + write_error_text(error) + " (" +
+                                                  std::to_string(i) + " of " + std::to_string(count) +
+                                                  " files written)"};
+        }
+        return exit_ok;
+    }
+    const bool c_layout = has_batch_index(options.layout->name);
+    std::string output;
+    for (int i = 0; i < count; ++i)
+        output += (i == 0 ? "" : "\n") + part_heading(i + 1, count, parity, c_layout) +
+                  outputs[static_cast<std::size_t>(i)];
+    write_output(options, streams, output);
+    return exit_ok;
+}
+
 // ---- The run --------------------------------------------------------------
 
 // A negative picture is sometimes wanted (a dark page), so it is written,
@@ -450,6 +606,11 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
         return exit_bad_usage;
     }
     const Input input = read_input(options, streams);
+    if (options.split != 0) {
+        const int status = split_run(options, streams, input);
+        say_if_negative(options, streams);
+        return status;
+    }
     const std::string output = output_of(options, input, options.name, [&](std::string_view said) {
         write_standard_error(streams, said);
     });
