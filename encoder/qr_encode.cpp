@@ -288,8 +288,10 @@ static int qr_part_valid(int position, int count, int parity) {
 // another entry writes them.
 int qr_encode_part(int level, int version, const char *text, int length, int no_kanji, int eci,
                    int smallest, int position, int count, int parity, unsigned char *bitmap) {
-    if (bitmap != nullptr && !qr_part_valid(position, count, parity)) {
-        qr_clear_bytes(bitmap, QR_BITMAP_BYTES);
+    if (!qr_part_valid(position, count, parity)) {
+        if (bitmap != nullptr) {
+            qr_clear_bytes(bitmap, QR_BITMAP_BYTES);
+        }
         return -1;
     }
     qr_structured_append = position << 12 | (count - 1) << 8 | parity;

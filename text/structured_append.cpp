@@ -141,6 +141,12 @@ Split split_input(const EncoderInput& whole, int level, int version, int count) 
         split.problem = SplitProblem::too_few_characters;
         return split;
     }
+    // The fewest of all is one plain symbol, which has no header to hold.
+    if (count == 0 && measure_input(whole, level, version) > 0) {
+        split.fewest = 1;
+        split.parts.push_back(whole);
+        return split;
+    }
     const std::optional<std::vector<std::size_t>> fewest = cutter.greedy(whole.bytes.size(), max_sequence_symbols);
     split.fewest = fewest ? static_cast<int>(fewest->size()) : 0;
     if (!fewest || (count > 0 && split.fewest > count)) {

@@ -43,7 +43,8 @@ struct Split {
     SplitProblem problem = SplitProblem::none;
     // The parts in their order, whose bytes make the whole, each with its
     // index, the count and the parity; a single part with part_count 0 when
-    // the fewest symbols were asked for and one holds the text.
+    // the fewest symbols were asked for and one plain symbol (without the
+    // header) holds the text.
     std::vector<EncoderInput> parts;
     std::size_t characters = 0;  // of the text: the most symbols it can fill
     // The fewest symbols that hold the text at the level and version; 0 for

@@ -74,6 +74,9 @@ TEST(StructuredAppend, CountsAndBoundsAtOneVersion) {
     const Case cases[] = {
         {__LINE__, 15, 0, SplitProblem::none, 1, 1, 15},  // one symbol: no sequence
         {__LINE__, 15, 2, SplitProblem::none, 1, 2, 8},
+        // Without the header 17 bytes fit one symbol, which beats two.
+        {__LINE__, 17, 0, SplitProblem::none, 1, 1, 17},
+        {__LINE__, 17, 2, SplitProblem::none, 2, 2, 9},
         {__LINE__, 45, 0, SplitProblem::none, 3, 3, 15},
         {__LINE__, 46, 0, SplitProblem::none, 4, 4, 12},   // balanced: 12, 12, 11, 11
         {__LINE__, 46, 3, SplitProblem::does_not_fit, 4, 0, 0},
