@@ -516,6 +516,7 @@ int split_run(const Options& options, const CliStreams& streams, const Input& in
     }
     std::vector<std::string> outputs;
     std::vector<int> scales;
+    std::vector<IndexedSize> sizes;
     for (int i = 0; i < count; ++i) {
         const Symbol symbol = encode_symbol(split.parts[static_cast<std::size_t>(i)], options.level, options.version);
         if (!symbol.ok()) throw Failure{exit_does_not_fit, "symbol " + std::to_string(i + 1) + " of the sequence fits no symbol"};
@@ -526,6 +527,9 @@ int split_run(const Options& options, const CliStreams& streams, const Input& in
         outputs.push_back(options.layout->write(symbol, layout, error));
         if (!error.empty()) throw Failure{exit_bad_usage, error};
         scales.push_back(layout.scale);
+        const int side = (symbol.width + 2 * layout.margin) * layout.scale;
+        sizes.push_back(layout.frame_width > 0 ? IndexedSize{layout.frame_width, layout.frame_height}
+                                               : IndexedSize{side, side});
         if (options.verbose) write_standard_error(streams, for_part(verbose_lines(options, symbol, layout), i + 1, count));
     }
     if (options.check) {
@@ -566,6 +570,10 @@ int split_run(const Options& options, const CliStreams& streams, const Input& in
     for (int i = 0; i < count; ++i)
         output += (i == 0 ? "" : "\n") + part_heading(i + 1, count, parity, c_layout) +
                   outputs[static_cast<std::size_t>(i)];
+    // The index lets firmware show the symbols one after another.
+    if (c_layout)
+        output += "\n" + batch_index_text(options.layout->name, options.name, options.storage, sizes,
+                                          "_of_" + std::to_string(count));
     write_output(options, streams, output);
     return exit_ok;
 }

@@ -2,7 +2,8 @@
 // place and the count (arrays NAME_1_of_3 in one text output, a file a
 // symbol for the pictures), each read by zxing-cpp as its place in the
 // sequence, all of them read together by zbar as the whole text; the C
-// output compiles; and what --split refuses, with its message.
+// output with its index of the symbols compiles; and what --split refuses,
+// with its message.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -40,7 +41,8 @@ GrayImage grey(const gridlet::Raster& raster) {
 }
 
 // The parts of a text output, cut at the lines that name each symbol.
-std::vector<std::string> parts_of(const std::string& out, const std::string& heading_start) {
+std::vector<std::string> parts_of(const std::string& whole, const std::string& heading_start) {
+    const std::string out = whole.substr(0, whole.rfind("\n/* The index of the "));
     std::vector<std::string> parts;
     std::size_t at = out.find(heading_start);
     while (at != std::string::npos) {
@@ -109,9 +111,12 @@ TEST(CliSplit, COutputOfEverySymbolCompilesInOneUnit) {
         const CliRun run = run_cli({"--split", "4", "-t", layout, "-o", dir + "/qr.h", text});
         ASSERT_EQ(run.exit_code, 0) << describe(run);
         EXPECT_EQ(run.out, "");
+        const std::string header = read_file(dir + "/qr.h");
+        EXPECT_NE(header.find("#define QR_COUNT 4"), std::string::npos);
+        EXPECT_NE(header.find("qr_1_of_4, qr_2_of_4, qr_3_of_4, qr_4_of_4};"), std::string::npos) << header;
         write_file(dir + "/unit.c",
-                   "#include \"qr.h\"\nint total(void) { return QR_1_OF_4_WIDTH + QR_4_OF_4_WIDTH + qr_1_of_4[0] + "
-                   "qr_4_of_4[0]; }\n");
+                   "#include <stdint.h>\n#include \"qr.h\"\nint total(void) { return QR_1_OF_4_WIDTH + "
+                   "QR_4_OF_4_WIDTH + qr_1_of_4[0] + qr_index[QR_COUNT - 1][0] + qr_widths[3]; }\n");
         const CliRun compile = gridlet::test::run_program(
             GRIDLET_SYSTEM_CC, {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-Wno-unused-variable",
                                 "-Wno-unused-const-variable", "-I" + dir, "-c", "-o", dir + "/unit.o", dir + "/unit.c"});
