@@ -9,6 +9,7 @@
 #include "c_names.h"
 #include "cli_batch.h"
 #include "cli_failure.h"
+#include "cli_split.h"
 
 namespace gridlet::cli {
 namespace {
@@ -233,6 +234,19 @@ void set_pixel_order(Options& options, const OptionRow&, const std::string& valu
     options.low_pixel_first = value == "low";
 }
 
+// "auto", or a count of symbols in the row's range.
+void set_split(Options& options, const OptionRow& row, const std::string& value) {
+    if (value == "auto") {
+        options.split = split_fewest;
+        return;
+    }
+    const std::optional<int> count = parse_number(value, row.range.low, row.range.high);
+    if (!count)
+        throw usage_error("--split needs a number of symbols from " + std::to_string(row.range.low) + " to " +
+                          std::to_string(row.range.high) + ", or auto, not '" + value + "'");
+    options.split = *count;
+}
+
 constexpr int max_scale = 32;
 constexpr int max_margin = 32;
 constexpr int max_jobs = 1024;
@@ -379,6 +393,15 @@ const OptionRow option_rows[] = {
      .help = "cut the data into the segments that give the smallest\n"
              "symbol, which may fit where the default does not\n"
              "(default: the window's segmentation, bit for bit)"},
+    {.long_name = "split", .value_name = "N|auto", .range = {2, max_sequence_symbols}, .apply = set_split,
+     .help = "spread the text over N symbols ({range}) that a reader\n"
+             "joins again (structured append), or with auto over the\n"
+             "fewest that hold it (one plain symbol when one does);\n"
+             "each at -v, or else at the smallest version that holds\n"
+             "its share, the shares balanced and cut between\n"
+             "characters. Text layouts write the arrays NAME_1_of_N\n"
+             "... into one output; png and svg a file a symbol, -o\n"
+             "FILE with _1_of_N before its extension"},
     {.long_name = "check", .flag = &Options::check,
      .help = "draw the output as it will be seen and fail unless\n"
              "zbar and zxing-cpp both read back the input: the C\n"
@@ -713,6 +736,8 @@ Options parse_options(const std::vector<std::string>& args) {
         throw usage_error(std::string(options.at ? "--at" : "--align") +
                           " places the symbol in a frame; give --frame WxH with it");
     if (options.align_given && options.at) throw usage_error("give either --align or --at, not both");
+    if (options.batch && options.split != 0)
+        throw usage_error("--split spreads one text over several symbols; it does not go with --batch");
     if (options.batch && (options.text || options.read_from))
         throw usage_error("--batch reads its texts from its file; give no text and no --read-from with it");
     if (!options.batch) {

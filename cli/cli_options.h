@@ -47,6 +47,7 @@ struct Options {
     bool no_eci = false;
     bool raw = false;
     bool smallest = false;
+    int split = 0;  // --split: 2 to 16 symbols, split_fewest (cli_split.h) for auto; 0 for one symbol
     bool check = false;
     std::optional<Rgb> fg, bg;
     bool swap_bytes = false;

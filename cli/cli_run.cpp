@@ -17,8 +17,10 @@
 #include "cli_failure.h"
 #include "cli_files.h"
 #include "cli_options.h"
+#include "cli_split.h"
 #include "output_layouts.h"
 #include "readback_check.h"
+#include "structured_append.h"
 #include "symbol.h"
 #include "text_encodings.h"
 #include "text_input.h"
@@ -83,7 +85,8 @@ ReadResult read_standard_input(const CliStreams& streams, std::size_t limit) {
 }
 
 Input read_input(const Options& options, const CliStreams& streams) {
-    constexpr std::size_t limit = max_input_bytes;
+    // A sequence holds up to max_sequence_symbols symbols' worth.
+    const std::size_t limit = options.split != 0 ? max_sequence_symbols * max_input_bytes : max_input_bytes;
     Input input;
     if (options.text) {
         input = {*options.text, options.text->size() > limit, options.text->size()};
@@ -377,8 +380,10 @@ std::string verbose_lines(const Options& options, const Symbol& symbol, const La
 
 // --check: the output must read back as the bytes encoded and, unless
 // raw, as the very text given.
-void check(const Options& options, const Symbol& symbol, const LayoutOptions& layout, const Input& input,
-           std::string_view output, IndexedSize size) {
+// What --check is asked to read in `output`, the symbol's output under
+// `layout`, `size` pixels as written: `payload`, and unless raw, `text`.
+CheckRequest check_request(const Options& options, const LayoutOptions& layout, std::string_view output,
+                           IndexedSize size, std::string_view payload, std::string_view text) {
     CheckRequest request;
     request.layout = options.layout;
     request.output = output;
@@ -390,15 +395,47 @@ void check(const Options& options, const Symbol& symbol, const LayoutOptions& la
     request.inverted = options.invert;
     request.pixels_per_module = layout.scale;
     request.orientation = layout.orientation;
-    request.payload = symbol.input.bytes;
-    if (!options.raw) request.text = input.bytes;
-    // A library that is not there is the machine's fault, not the output's.
+    request.payload = payload;
+    if (!options.raw) request.text = text;
+    return request;
+}
+
+// A library that is not there is the machine's fault, not the output's.
+void check_can_run(const CheckRequest& request) {
     const std::string unavailable = check_cannot_run(request);
     if (!unavailable.empty()) throw Failure{exit_bad_usage, "cannot check: " + unavailable};
+}
+
+Failure check_failed(const Options& options, const std::string& problem) {
+    return {exit_check_failed, std::string("check failed: ") + problem + " (type " + options.layout->name + ")"};
+}
+
+void check(const Options& options, const Symbol& symbol, const LayoutOptions& layout, const Input& input,
+           std::string_view output, IndexedSize size) {
+    const CheckRequest request = check_request(options, layout, output, size, symbol.input.bytes, input.bytes);
+    check_can_run(request);
     const std::string problem = check_output(request);
-    if (!problem.empty())
-        throw Failure{exit_check_failed,
-                      std::string("check failed: ") + problem + " (type " + options.layout->name + ")"};
+    if (!problem.empty()) throw check_failed(options, problem);
+}
+
+// The symbol's output in the run's layout (or the bytes of its array alone,
+// --binary), and the picture's size in pixels as written: turned a quarter,
+// its sides swap.
+struct Written {
+    std::string bytes;
+    IndexedSize size;
+};
+
+Written written(const Options& options, const Symbol& symbol, const LayoutOptions& layout) {
+    const int side = (symbol.width + 2 * layout.margin) * layout.scale;
+    IndexedSize size =
+        layout.frame_width > 0 ? IndexedSize{layout.frame_width, layout.frame_height} : IndexedSize{side, side};
+    if (layout.orientation.swaps_sides()) size = IndexedSize{size.height, size.width};
+    std::string error;
+    std::string bytes = options.binary ? options.layout->data(symbol, layout, error)
+                                       : options.layout->write(symbol, layout, error);
+    if (!error.empty()) throw Failure{exit_bad_usage, error};
+    return {std::move(bytes), size};
 }
 
 bool to_standard_output(const Options& options) { return !options.output || *options.output == "-"; }
@@ -421,18 +458,11 @@ std::string output_of(const Options& options, const Input& input, std::string_vi
     const Symbol symbol = make_symbol(options, input);
     LayoutOptions layout = layout_options(options, symbol, input);
     layout.name = name;
-    const int side = (symbol.width + 2 * layout.margin) * layout.scale;
-    IndexedSize picture =
-        layout.frame_width > 0 ? IndexedSize{layout.frame_width, layout.frame_height} : IndexedSize{side, side};
-    if (layout.orientation.swaps_sides()) picture = IndexedSize{picture.height, picture.width};
-    if (size != nullptr) *size = picture;
-    std::string error;
-    std::string output = options.binary ? options.layout->data(symbol, layout, error)
-                                        : options.layout->write(symbol, layout, error);
-    if (!error.empty()) throw Failure{exit_bad_usage, error};
+    Written output = written(options, symbol, layout);
+    if (size != nullptr) *size = output.size;
     if (options.verbose) say(verbose_lines(options, symbol, layout));
-    if (options.check) check(options, symbol, layout, input, output, picture);
-    return output;
+    if (options.check) check(options, symbol, layout, input, output.bytes, output.size);
+    return std::move(output.bytes);
 }
 
 // What --verbose says of line `line` of a batch: "gridlet-cli: line N: ..."
@@ -473,6 +503,143 @@ int batch(const Options& options, const CliStreams& streams) {
     return run_batch(request, streams);
 }
 
+// ---- --split ----------------------------------------------------------------
+
+// The text as a sequence: its parts, or the failure that says why not.
+Split split_of(const Options& options, const Input& input) {
+    const int count = options.split == split_fewest ? 0 : options.split;
+    if (input.too_long) {
+        Split too_long;
+        too_long.problem = SplitProblem::does_not_fit;
+        throw Failure{exit_does_not_fit, split_problem_message(too_long, count, input.full_size > 0 ? input.full_size
+                                                                                                    : input.bytes.size(),
+                                                               options.level, options.version)};
+    }
+    const TextConversion prepared = prepare_input(choices_of(options), input.bytes);
+    if (!prepared.ok) throw not_utf8(input.bytes, prepared.error_offset);
+    const EncoderInput whole = input_for_sequence(prepared.input, options.level);
+    Split split = split_input(whole, options.level, options.version, count);
+    if (split.problem != SplitProblem::none)
+        throw Failure{split.problem == SplitProblem::too_few_characters ? exit_bad_usage : exit_does_not_fit,
+                      split_problem_message(split, count, input.bytes.size(), options.level, options.version)};
+    return split;
+}
+
+// The layout options of symbol `index` (from 1) of `count`, placed in the
+// frame when there is one.
+LayoutOptions part_layout(const Options& options, const Symbol& symbol, std::string_view name, std::string_view text,
+                          int index, int count) {
+    gridlet_placement placement;
+    if (options.frame && place_in_frame(options, symbol.width, placement) != 0)
+        throw Failure{exit_does_not_fit,
+                      "symbol " + std::to_string(index) + " of " + std::to_string(count) + " (version " +
+                          std::to_string(symbol.version) + ", " + modules(symbol.width) + ") does not fit a " +
+                          std::to_string(options.frame->width) + " x " + std::to_string(options.frame->height) +
+                          " frame; give more symbols (--split), a smaller version (-v), a lower level or a "
+                          "larger frame"};
+    const Input part{std::string(text), false, text.size()};
+    LayoutOptions layout = layout_options(options, symbol, part);
+    layout.name = name;
+    layout.text = text;  // the caller's, which outlives `part`
+    return layout;
+}
+
+// What --verbose says of symbol `index` of `count`: "gridlet-cli: symbol
+// 1 of 3: ..." before each line.
+std::string for_part(std::string_view said, int index, int count) {
+    const std::string prefix = std::string(program) + ": ";
+    std::string out;
+    for (const std::string_view text : split_lines(said)) {
+        if (text.empty()) continue;
+        out += prefix + "symbol " + std::to_string(index) + " of " + std::to_string(count) + ": " +
+               std::string(text.substr(prefix.size())) + "\n";
+    }
+    return out;
+}
+
+// --split: every symbol of the sequence made, said, checked and written:
+// into one output for a text layout, each behind a line that says which it
+// is, or a file each for a picture. A text that one symbol holds under
+// --split auto is written as without --split.
+int split_run(const Options& options, const CliStreams& streams, const Input& input) {
+    const Split split = split_of(options, input);
+    if (split.parts.size() == 1) {
+        if (options.verbose)
+            write_standard_error(streams, std::string(program) + ": --split auto: one symbol holds the text\n");
+        const std::string output = output_of(options, input, options.name, [&](std::string_view said) {
+            write_standard_error(streams, said);
+        });
+        write_output(options, streams, output);
+        return exit_ok;
+    }
+    const bool to_files = options.layout->one_per_file || options.layout->binary != nullptr || options.binary;
+    if (to_files && to_standard_output(options))
+        throw usage_error("--split with " + (options.binary ? std::string("--binary") : "-t " + std::string(options.layout->name)) +
+                          " writes one file a symbol: give -o FILE, which becomes FILE_1_of_N ... before its "
+                          "extension");
+    const int count = static_cast<int>(split.parts.size());
+    const int parity = split.parts.front().parity;
+    const std::vector<std::string> texts = part_texts(input.bytes, split.parts);
+    if (options.verbose) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", parity);
+        Symbol whole;
+        whole.input = split.parts.front();
+        write_standard_error(streams, std::string(program) + ": a structured append sequence of " +
+                                          std::to_string(count) + " symbols, parity " + hex + "; " +
+                                          bytes_count(input.bytes.size()) + " as " + text_form(whole, options) + "\n");
+    }
+    std::vector<std::string> outputs;
+    std::vector<IndexedSize> sizes;
+    std::vector<LayoutOptions> layouts;
+    for (int i = 0; i < count; ++i) {
+        const Symbol symbol = encode_symbol(split.parts[static_cast<std::size_t>(i)], options.level, options.version);
+        if (!symbol.ok()) throw Failure{exit_does_not_fit, "symbol " + std::to_string(i + 1) + " of the sequence fits no symbol"};
+        const std::string name = part_name(options.name, i + 1, count);
+        const LayoutOptions layout =
+            part_layout(options, symbol, name, texts[static_cast<std::size_t>(i)], i + 1, count);
+        Written output = written(options, symbol, layout);
+        outputs.push_back(std::move(output.bytes));
+        sizes.push_back(output.size);
+        layouts.push_back(layout);
+        if (options.verbose) write_standard_error(streams, for_part(verbose_lines(options, symbol, layout), i + 1, count));
+    }
+    if (options.check) {
+        std::vector<CheckRequest> requests;
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            requests.push_back(
+                check_request(options, layouts[i], outputs[i], sizes[i], split.parts[i].bytes, texts[i]));
+        check_can_run(requests.front());
+        std::string whole;
+        for (const EncoderInput& part : split.parts) whole += part.bytes;
+        const std::string problem = check_sequence(requests, parity, whole,
+                                                   options.raw ? std::nullopt : std::optional<std::string_view>(input.bytes));
+        if (!problem.empty()) throw check_failed(options, problem);
+    }
+    if (to_files) {
+        for (int i = 0; i < count; ++i) {
+            const std::string path = part_file(*options.output, i + 1, count);
+            const std::string error = write_file_whole(path, outputs[static_cast<std::size_t>(i)]);
+            if (!error.empty())
+                throw Failure{exit_bad_usage, "cannot write '" + path + "': " + write_error_text(error) + " (" +
+                                                  std::to_string(i) + " of " + std::to_string(count) +
+                                                  " files written)"};
+        }
+        return exit_ok;
+    }
+    const bool c_layout = has_batch_index(options.layout->name);
+    std::string output;
+    for (int i = 0; i < count; ++i)
+        output += (i == 0 ? "" : "\n") + part_heading(i + 1, count, parity, c_layout) +
+                  outputs[static_cast<std::size_t>(i)];
+    // The index lets firmware show the symbols one after another.
+    if (c_layout)
+        output += "\n" + batch_index_text(options.layout->name, options.name, options.storage, sizes,
+                                          "_of_" + std::to_string(count));
+    write_output(options, streams, output);
+    return exit_ok;
+}
+
 // ---- The run --------------------------------------------------------------
 
 // A negative picture is sometimes wanted (a dark page), so it is written,
@@ -509,6 +676,11 @@ int run(const std::vector<std::string>& args, const CliStreams& streams) {
         return exit_bad_usage;
     }
     const Input input = read_input(options, streams);
+    if (options.split != 0) {
+        const int status = split_run(options, streams, input);
+        say_if_negative(options, streams);
+        return status;
+    }
     const std::string output = output_of(options, input, options.name, [&](std::string_view said) {
         write_standard_error(streams, said);
     });

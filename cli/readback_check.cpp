@@ -293,4 +293,45 @@ std::string check_output(const CheckRequest& request) {
     return {};
 }
 
+std::string check_sequence(const std::vector<CheckRequest>& parts, int parity, std::string_view whole,
+                           std::optional<std::string_view> text) {
+    if (parts.empty()) return "there is no symbol to check";
+    const std::string missing = check_cannot_run(parts.front());
+    if (!missing.empty()) return "nothing was checked: " + missing;
+    const std::string count = std::to_string(parts.size());
+    std::vector<GrayImage> pictures;
+    std::uint8_t background = white;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const CheckRequest& request = parts[i];
+        const std::string which = "symbol " + std::to_string(i + 1) + " of " + count + ": ";
+        const std::optional<Seen> view = seen(request);
+        if (!view) return which + "the output could not be read back in its own layout";
+        GrayImage picture = as_looked_at(*view, request.pixels_per_module, view->surround);
+        const std::optional<Decoded> zxing = decode_zxing(picture);
+        if (!zxing) return which + "zxing-cpp finds no readable QR Code symbol in the output";
+        if (zxing->bytes != request.payload)
+            return which + "zxing-cpp reads the output back as " + std::to_string(zxing->bytes.size()) +
+                   " other bytes, not as the " + bytes_count(request.payload.size()) + " encoded";
+        if (zxing->sequence_index != static_cast<int>(i) || zxing->sequence_size != static_cast<int>(parts.size()) ||
+            zxing->sequence_id != std::to_string(parity))
+            return which + "zxing-cpp reads it as symbol " + std::to_string(zxing->sequence_index + 1) + " of " +
+                   std::to_string(zxing->sequence_size) + " with parity " + zxing->sequence_id + ", not of " + count +
+                   " with parity " + std::to_string(parity);
+        if (request.text && zxing->text_utf8 != *request.text)
+            return which + "the output holds the right bytes, but zxing-cpp reads them as other characters";
+        background = view->surround.value_or(white);
+        pictures.push_back(std::move(picture));
+    }
+    const std::optional<std::string> zbar = decode_zbar_bytes(pictures_in_a_grid(pictures, background));
+    if (!zbar) return "zbar finds no readable sequence in the " + count + " symbols seen together";
+    if (*zbar != whole)
+        return "zbar reads the " + count + " symbols seen together as " + std::to_string(zbar->size()) +
+               " other bytes, not as the " + bytes_count(whole.size()) + " of the text";
+    const std::optional<Decoded> joined = decode_zxing_sequence(pictures);
+    if (!joined || joined->bytes != whole) return "zxing-cpp does not join the " + count + " symbols into the text";
+    if (text && joined->text_utf8 != *text)
+        return "the symbols join into the right bytes, but zxing-cpp reads them as other characters";
+    return {};
+}
+
 }  // namespace gridlet::cli

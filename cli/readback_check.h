@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output_layouts.h"
 
@@ -52,5 +53,15 @@ std::string check_cannot_run(const CheckRequest& request);
 // small or too large for a reader fails, and the message says the size at
 // which it reads.
 std::string check_output(const CheckRequest& request);
+
+// check_output for the symbols of one structured append sequence, `parts`
+// in their order, each with its part's bytes as payload (and its text): 
+// zxing-cpp must read each as its part, its place, the count and `parity`;
+// zbar, which reads a sequence only whole, must read all of them seen
+// together (in a grid, as if shown side by side) as `whole`; and the
+// sequence joined by zxing-cpp must be `whole` and, when given, `text`.
+// Empty when all hold, else what went wrong ("symbol 2 of 3: ...").
+std::string check_sequence(const std::vector<CheckRequest>& parts, int parity, std::string_view whole,
+                           std::optional<std::string_view> text);
 
 }  // namespace gridlet::cli

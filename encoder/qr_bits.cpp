@@ -141,6 +141,12 @@ void qr_stream_segment(QrStreamWriter *writer, const uint8_t *text, uint8_t mode
 // Mode indicators, written in 4 bits before each segment.
 static const uint16_t qr_mode_indicators[4] = {0x1, 0x2, 0x4, 0x8};
 static const uint16_t QR_ECI_MODE_INDICATOR = 0x7;
+static const uint16_t QR_STRUCTURED_APPEND_MODE_INDICATOR = 0x3;
+
+// Mode indicator and the 16 bits of symbol position, count - 1 and parity.
+static const int QR_STRUCTURED_APPEND_BITS = 20;
+
+QR_THREAD_LOCAL int32_t qr_structured_append = -1;
 
 int qr_put_bits(int position, uint16_t value, int count, uint8_t *buffer) {
     if (position == -1) {
@@ -213,6 +219,9 @@ static void qr_write_kanji(const uint8_t *text, int length, int count_width,
 
 int qr_list_bits(int group, const int32_t *lengths, const uint8_t *modes) {
     int bits = qr_eci != QR_ECI_NONE ? 12 : 0;
+    if (qr_structured_append >= 0) {
+        bits += QR_STRUCTURED_APPEND_BITS;
+    }
     for (int j = 0; j < qr_segment_count; j++) {
         bits += qr_segment_bits(modes[j], lengths[j], group);
     }
@@ -230,6 +239,10 @@ int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
     }
     if (total <= QR_MAX_BITS) {
         QrStreamWriter writer = {bit_stream, 0, 0, 0};
+        if (qr_structured_append >= 0) {
+            qr_stream_put(&writer, QR_STRUCTURED_APPEND_MODE_INDICATOR, 4);
+            qr_stream_put(&writer, (uint32_t)qr_structured_append, 16);
+        }
         if (qr_eci != QR_ECI_NONE) {
             qr_stream_put(&writer, QR_ECI_MODE_INDICATOR, 4);
             qr_stream_put(&writer, (uint32_t)qr_eci, 8);
@@ -248,6 +261,10 @@ int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
     }
 
     qr_bit_count = 0;
+    if (qr_structured_append >= 0) {
+        qr_bit_count = qr_put_bits(qr_bit_count, QR_STRUCTURED_APPEND_MODE_INDICATOR, 4, bit_stream);
+        qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)qr_structured_append, 16, bit_stream);
+    }
     if (qr_eci != QR_ECI_NONE) {
         qr_bit_count = qr_put_bits(qr_bit_count, QR_ECI_MODE_INDICATOR, 4, bit_stream);
         qr_bit_count = qr_put_bits(qr_bit_count, (uint16_t)qr_eci, 8, bit_stream);

@@ -277,6 +277,38 @@ int qr_measure_smallest(int level, int version, const char *text, int length,
     return qr_measure_job(level, version, text, length, no_kanji, eci, 1);
 }
 
+// 1 when `position`, `count` and `parity` fit a structured append header:
+// a sequence of 2 to 16 symbols, positions from 0, an 8-bit parity.
+static int qr_part_valid(int position, int count, int parity) {
+    return count >= 2 && count <= 16 && position >= 0 && position < count && parity >= 0 &&
+           parity <= 255;
+}
+
+// The header's bits are set for this call only, so that no later call of
+// another entry writes them.
+int qr_encode_part(int level, int version, const char *text, int length, int no_kanji, int eci,
+                   int smallest, int position, int count, int parity, unsigned char *bitmap) {
+    if (!qr_part_valid(position, count, parity)) {
+        if (bitmap != nullptr) {
+            qr_clear_bytes(bitmap, QR_BITMAP_BYTES);
+        }
+        return -1;
+    }
+    qr_structured_append = position << 12 | (count - 1) << 8 | parity;
+    int width = qr_encode_job(&qr_own_work, (int)sizeof qr_own_work, level, version, text, length,
+                              no_kanji, eci, smallest, bitmap, QR_BITMAP_BYTES);
+    qr_structured_append = -1;
+    return width;
+}
+
+// The header's length does not depend on its values: any will do.
+int qr_measure_part(int level, int version, const char *text, int length, int no_kanji, int eci,
+                    int smallest) {
+    qr_structured_append = 0;
+    int width = qr_measure_job(level, version, text, length, no_kanji, eci, smallest != 0 ? 1 : 0);
+    qr_structured_append = -1;
+    return width;
+}
 
 // The kept segment list, up to `capacity` entries of it.
 int qr_last_segments(int *modes, int *lengths, int capacity) {

@@ -213,6 +213,26 @@ int qr_encode_smallest(int level, int version, const char *text, int length,
 int qr_measure_smallest(int level, int version, const char *text, int length,
                         int no_kanji, int eci);
 
+/* Structured append (ISO/IEC 18004): one text spread over a sequence of
+ * 2 to 16 symbols that a reader joins again. qr_encode_part encodes the
+ * part `text` as symbol `position` (0-based) of `count`, with `parity` (0
+ * to 255) the XOR of every data byte of the whole text (all parts, as
+ * encoded); the other arguments are those of qr_encode_with_options, and
+ * `smallest` != 0 asks for qr_encode_smallest's segmentation. The data
+ * begins with a header of 20 bits, before any ECI header: mode indicator
+ * 0011, the position in 4 bits, count - 1 in 4 bits and the parity in 8,
+ * counted in the version search. Each part carries the ECI header that the
+ * whole text needs. Returns the width, or -1 for everything
+ * qr_encode_with_options refuses and a position, count or parity out of
+ * range. qr_measure_part is qr_measure for such a part (the header's
+ * values do not change its length). Fast engine only: where the small
+ * engine is the only one (firmware), both give -1. */
+int qr_encode_part(int level, int version, const char *text, int length, int no_kanji,
+                   int eci, int smallest, int position, int count, int parity,
+                   unsigned char *bitmap);
+int qr_measure_part(int level, int version, const char *text, int length, int no_kanji,
+                    int eci, int smallest);
+
 /* 1 when the bytes `first` and `second` (each 0 to 255) form a Shift JIS
  * double-byte code that the encoder puts into Kanji mode (0x8140-0x9FFC or
  * 0xE040-0xEBBF with a second byte of 0x40 or above), else 0: the encoder's

@@ -192,6 +192,11 @@ extern QR_THREAD_LOCAL int32_t qr_width;          /* 4 x qr_version + 17 */
 /* Options of qr_encode_with_options; qr_encode sets both off. */
 extern QR_THREAD_LOCAL int32_t qr_no_kanji;       /* 1: classification never forms Kanji pairs */
 extern QR_THREAD_LOCAL int32_t qr_eci;            /* ECI designator written first, QR_ECI_NONE for none */
+/* The 16 bits of a structured append header after its mode indicator
+ * (position, count - 1, parity), written before everything else; -1 for
+ * none. Set only while qr_encode_part or qr_measure_part runs (fast engine,
+ * qr_bits.cpp). */
+extern QR_THREAD_LOCAL int32_t qr_structured_append;
 
 /* ---- Character classes and bit stream (qr_bits.cpp) --------------------- */
 
@@ -232,14 +237,16 @@ void qr_stream_segment(QrStreamWriter *writer, const uint8_t *text, uint8_t mode
 int qr_segment_bits(uint8_t mode, int count, int group);
 
 /* The bits that the segment list (qr_segment_count entries of
- * `modes`/`lengths`) takes in the stream of `group`, the ECI header
- * included: what qr_write_segments writes when it fits QR_MAX_BITS. */
+ * `modes`/`lengths`) takes in the stream of `group`, the structured append
+ * and ECI headers included: what qr_write_segments writes when it fits
+ * QR_MAX_BITS. */
 int qr_list_bits(int group, const int32_t *lengths, const uint8_t *modes);
 
 /* Writes the segment list (qr_segment_count entries of `modes`/`lengths`
  * over `text`) into `bit_stream` with the count widths of `group`, after
- * clearing all QR_MAX_DATA_CODEWORDS bytes and, when qr_eci is set, an ECI
- * header first. Sets qr_bit_count. Returns 1 when all was written, 0 on
+ * clearing all QR_MAX_DATA_CODEWORDS bytes and, first, the structured
+ * append header when qr_structured_append is set and the ECI header when
+ * qr_eci is. Sets qr_bit_count. Returns 1 when all was written, 0 on
  * overflow (qr_bit_count -1). */
 int qr_write_segments(const uint8_t *text, int group, const int32_t *lengths,
                       const uint8_t *modes, uint8_t *bit_stream);

@@ -26,6 +26,25 @@ int qr_measure(int level, int version, const char *text, int length, int no_kanj
                             no_kanji, eci, 0);
 }
 
+// The small engine writes no structured append header: every byte of its
+// flash goes to the single symbol.
+int qr_encode_part(int level, int version, const char *text, int length, int no_kanji, int eci,
+                   int smallest, int position, int count, int parity, unsigned char *bitmap) {
+    (void)level, (void)version, (void)text, (void)length, (void)no_kanji, (void)eci;
+    (void)smallest, (void)position, (void)count, (void)parity;
+    if (bitmap != nullptr) {
+        qr_clear_bytes(bitmap, QR_BITMAP_BYTES);
+    }
+    return -1;
+}
+
+int qr_measure_part(int level, int version, const char *text, int length, int no_kanji, int eci,
+                    int smallest) {
+    (void)level, (void)version, (void)text, (void)length, (void)no_kanji, (void)eci;
+    (void)smallest;
+    return -1;
+}
+
 // The small engine keeps no segment list: it has no room for one.
 int qr_last_segments(int *modes, int *lengths, int capacity) {
     (void)modes;

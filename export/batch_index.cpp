@@ -66,7 +66,7 @@ void append_entries(std::string& out, std::size_t count, const Entry& entry) {
 bool has_batch_index(std::string_view layout) { return form_of(layout) != nullptr; }
 
 std::string batch_index_text(std::string_view layout, std::string_view name, const Storage& given,
-                             const std::vector<IndexedSize>& sizes) {
+                             const std::vector<IndexedSize>& sizes, std::string_view sequence_tail) {
     const IndexForm* form = form_of(layout);
     if (form == nullptr || sizes.empty()) return {};
     const std::string id(name);
@@ -90,7 +90,8 @@ std::string batch_index_text(std::string_view layout, std::string_view name, con
                                     ? id + "_index[i] is " + (form->descriptor ? "the image" : "the array")
                                     : tables[0].first + "[i] and " + tables[1].first + "[i] are the arrays";
     std::string out = "/* The index of the " + count + (sizes.size() == 1 ? " symbol" : " symbols") +
-                      " above, to choose one at run time:\n * " + indexed + " of line i + 1 (i from 0 to " + macro +
+                      " above, to choose one at run time:\n * " + indexed +
+                      (sequence_tail.empty() ? " of line i + 1" : " of symbol i + 1 of the sequence") + " (i from 0 to " + macro +
                       " - 1),\n * " +
                       (heights ? id + "_widths[i] x " + id + "_heights[i] pixels\n"
                                : id + "_widths[i] pixels wide and as many high\n");
@@ -120,8 +121,9 @@ std::string batch_index_text(std::string_view layout, std::string_view name, con
     for (const auto& [table, suffix] : tables) {
         out += array_opening(storage, pointer, table, sizes.size());
         if (!declaration)
-            append_entries(out, sizes.size(),
-                           [&](std::size_t i) { return target_prefix + std::to_string(i + 1) + suffix; });
+            append_entries(out, sizes.size(), [&](std::size_t i) {
+                return target_prefix + std::to_string(i + 1) + std::string(sequence_tail) + suffix;
+            });
     }
     out += array_opening(storage, "unsigned short", id + "_widths", sizes.size());
     if (!declaration) append_entries(out, sizes.size(), [&](std::size_t i) { return std::to_string(sizes[i].width); });

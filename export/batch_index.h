@@ -27,8 +27,10 @@ bool has_batch_index(std::string_view layout);
 // whose arrays are named NAME_1, NAME_2 ... after `name`, kept as `storage`
 // says as the arrays are: NAME_COUNT, NAME_index[] and NAME_widths[] (and
 // NAME_heights[]), with a comment that says how to read them. Empty for a
-// layout without an index.
+// layout without an index. With a `sequence_tail` the arrays are those of
+// the symbols of one structured append sequence, NAME_1_of_3 ... (the tail
+// "_of_3"), in their order.
 std::string batch_index_text(std::string_view layout, std::string_view name, const Storage& storage,
-                             const std::vector<IndexedSize>& sizes);
+                             const std::vector<IndexedSize>& sizes, std::string_view sequence_tail = {});
 
 }  // namespace gridlet

@@ -77,10 +77,16 @@ std::optional<Decoded> decode_zbar(const GrayImage& image) {
     if (!bytes) return std::nullopt;
     std::optional<std::string> text = zbar_scan(image, false);
     if (!text) return std::nullopt;
-    return Decoded{std::move(*bytes), std::move(*text)};
+    Decoded decoded;
+    decoded.bytes = std::move(*bytes);
+    decoded.text_utf8 = std::move(*text);
+    return decoded;
 }
 
-std::optional<Decoded> decode_zxing(const GrayImage& image) {
+namespace {
+
+// The first QR Code symbol that zxing-cpp reads in `image`, or nullopt.
+std::optional<ZXing::Result> zxing_result(const GrayImage& image) {
     if (!well_formed(image)) return std::nullopt;
     ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
     ZXing::DecodeHints hints;
@@ -88,12 +94,41 @@ std::optional<Decoded> decode_zxing(const GrayImage& image) {
     // Every symbol, as ZXingReader asks: asked for one, zxing-cpp 1.4 gives
     // up on some symbols that it reads when asked for all (a 300-character
     // text at level H without a quiet zone).
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (!result.isValid()) continue;
-        const ZXing::ByteArray& bytes = result.bytes();
-        return Decoded{std::string(bytes.begin(), bytes.end()), result.text(), result.isMirrored()};
-    }
+    for (ZXing::Result& result : ZXing::ReadBarcodes(view, hints))
+        if (result.isValid()) return std::move(result);
     return std::nullopt;
+}
+
+Decoded decoded_of(const ZXing::Result& result) {
+    const ZXing::ByteArray& bytes = result.bytes();
+    Decoded decoded;
+    decoded.bytes.assign(bytes.begin(), bytes.end());
+    decoded.text_utf8 = result.text();
+    decoded.mirrored = result.isMirrored();
+    decoded.sequence_index = result.sequenceIndex();
+    decoded.sequence_size = result.sequenceSize();
+    decoded.sequence_id = result.sequenceId();
+    return decoded;
+}
+
+}  // namespace
+
+std::optional<Decoded> decode_zxing(const GrayImage& image) {
+    std::optional<ZXing::Result> result = zxing_result(image);
+    if (!result) return std::nullopt;
+    return decoded_of(*result);
+}
+
+std::optional<Decoded> decode_zxing_sequence(const std::vector<GrayImage>& images) {
+    ZXing::Results results;
+    for (const GrayImage& image : images) {
+        std::optional<ZXing::Result> result = zxing_result(image);
+        if (!result) return std::nullopt;
+        results.push_back(std::move(*result));
+    }
+    const ZXing::Result joined = ZXing::MergeStructuredAppendSequence(results);
+    if (!joined.isValid()) return std::nullopt;
+    return decoded_of(joined);
 }
 
 }  // namespace gridlet

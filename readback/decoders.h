@@ -37,6 +37,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gray_image.h"
 
@@ -48,6 +49,14 @@ struct Decoded {
     // Read as a mirror image (zxing-cpp says so; zbar reads those too, and
     // does not say).
     bool mirrored = false;
+    // A symbol of a structured append sequence, as zxing-cpp reports it
+    // (Result::sequenceIndex, sequenceSize, sequenceId): its place from 0,
+    // the count of symbols, and the parity as a decimal number ("90" for
+    // 0x5A). -1, -1 and "" for a symbol of its own, and always from zbar,
+    // which reports no sequence.
+    int sequence_index = -1;
+    int sequence_size = -1;
+    std::string sequence_id;
 };
 
 // Empty when zbar could be opened; else why not.
@@ -58,6 +67,13 @@ const std::string& zbar_library_error();
 // missing).
 std::optional<Decoded> decode_zbar(const GrayImage& image);
 std::optional<Decoded> decode_zxing(const GrayImage& image);
+
+// The symbols of one structured append sequence, one an image in any order,
+// read by zxing-cpp and joined as it joins them
+// (MergeStructuredAppendSequence): the bytes and text of the whole, with the
+// sequence's size and id; nullopt when an image holds no symbol that it
+// reads.
+std::optional<Decoded> decode_zxing_sequence(const std::vector<GrayImage>& images);
 
 // decode_zbar's bytes alone, from one scan instead of two, for a caller
 // that compares bytes only.

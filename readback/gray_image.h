@@ -25,4 +25,11 @@ inline bool well_formed(const GrayImage& image) {
            image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
 
+// `pictures` (each well formed) in one, as symbols printed side by side are
+// seen together: a grid of as many columns as rows (or one more), left to
+// right and top to bottom, each in a cell of the largest one's size on
+// `background`. zbar reads a structured append sequence only whole, from
+// one picture.
+GrayImage pictures_in_a_grid(const std::vector<GrayImage>& pictures, std::uint8_t background);
+
 }  // namespace gridlet

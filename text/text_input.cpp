@@ -70,16 +70,22 @@ int encode_input(const EncoderInput& input, int level, int version, unsigned cha
         if (bitmap != nullptr) std::memset(bitmap, 0, QR_BITMAP_BYTES);
         return -1;
     }
+    const int length = static_cast<int>(input.bytes.size());
+    if (input.part_count > 0)
+        return qr_encode_part(level, version, input.bytes.data(), length, input.no_kanji ? 1 : 0, input.eci,
+                              input.smallest ? 1 : 0, input.part_index, input.part_count, input.parity, bitmap);
     const auto encode = input.smallest ? qr_encode_smallest : qr_encode_with_options;
-    return encode(level, version, input.bytes.data(), static_cast<int>(input.bytes.size()),
-                  input.no_kanji ? 1 : 0, input.eci, bitmap);
+    return encode(level, version, input.bytes.data(), length, input.no_kanji ? 1 : 0, input.eci, bitmap);
 }
 
 int measure_input(const EncoderInput& input, int level, int version) {
     if (input.bytes.empty() || input.bytes.size() > QR_MAX_INPUT_BYTES) return -1;
+    const int length = static_cast<int>(input.bytes.size());
+    if (input.part_count > 0)
+        return qr_measure_part(level, version, input.bytes.data(), length, input.no_kanji ? 1 : 0, input.eci,
+                               input.smallest ? 1 : 0);
     const auto measure = input.smallest ? qr_measure_smallest : qr_measure;
-    return measure(level, version, input.bytes.data(), static_cast<int>(input.bytes.size()),
-                   input.no_kanji ? 1 : 0, input.eci);
+    return measure(level, version, input.bytes.data(), length, input.no_kanji ? 1 : 0, input.eci);
 }
 
 }  // namespace gridlet

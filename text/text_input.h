@@ -27,6 +27,13 @@ struct EncoderInput {
     // its fixed one (qr_encode_with_options, the window's): the same bytes,
     // never a larger symbol, but other modules.
     bool smallest = false;
+    // Structured append (structured_append.h): these bytes are symbol
+    // part_index (from 0) of part_count (2 to 16) that together hold one
+    // text, and `parity` the XOR of all of that text's bytes; part_count 0
+    // for a symbol that holds its text alone.
+    int part_index = 0;
+    int part_count = 0;
+    int parity = 0;
 };
 
 struct TextConversion {
@@ -82,16 +89,17 @@ TextConversion prepare_text(std::string_view utf8, int level, bool allow_eci = t
 // its smallest segmentation when `smallest`.
 EncoderInput prepare_raw(std::string_view bytes, bool smallest = false);
 
-// qr_encode_with_options (qr_encode_smallest when input.smallest) for
-// `input`, its length passed explicitly so that
+// qr_encode_with_options (qr_encode_smallest when input.smallest, and
+// qr_encode_part for a part of a sequence) for `input`, its length passed
+// explicitly so that
 // 0x00 bytes are encoded; returns the width or -1 like qr_encode. Empty bytes
 // and more bytes than QR_MAX_INPUT_BYTES give -1 without calling the encoder
 // (the bitmap, when not null, is cleared as the encoder would clear it).
 int encode_input(const EncoderInput& input, int level, int version, unsigned char* bitmap);
 
 // The width that encode_input would return, by the encoder's version search
-// alone (qr_measure or qr_measure_smallest): no symbol built, no bitmap
-// written.
+// alone (qr_measure, qr_measure_smallest or qr_measure_part): no symbol
+// built, no bitmap written.
 int measure_input(const EncoderInput& input, int level, int version);
 
 }  // namespace gridlet

@@ -11,6 +11,7 @@
 #include "png_layout.h"
 #include "qr_encode.h"
 #include "readback_check.h"
+#include "structured_append.h"
 #include "svg_layout.h"
 
 namespace {
@@ -157,6 +158,56 @@ TEST(ReadbackCheck, EachLayoutIsSeenAsItsAppearanceSays) {
             EXPECT_EQ(problem, "");
         else
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The check of a sequence catches symbols out of their order, a wrong
+// parity, a part that holds other bytes and a sequence that is not whole,
+// and passes a sound one.
+TEST(ReadbackCheck, SequenceCatchesEveryKindOfMismatch) {
+    const gridlet::EncoderInput whole = gridlet::prepare_raw("ONE TWO THREE");
+    const gridlet::Split split = gridlet::split_input(whole, QR_LEVEL_M, 0, 3);
+    ASSERT_EQ(split.parts.size(), 3u);
+    std::vector<std::string> listings;
+    for (const gridlet::EncoderInput& part : split.parts)
+        listings.push_back(gridlet::c_listing_text(
+            gridlet::make_raster(gridlet::encode_symbol(part, QR_LEVEL_M, 0), 1, 0, false), "qr"));
+    const auto requests = [&](std::vector<int> order) {
+        std::vector<CheckRequest> made;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            CheckRequest request;
+            request.layout = gridlet::find_output_layout("c");
+            request.output = listings[static_cast<std::size_t>(order[i])];
+            request.payload = split.parts[i].bytes;
+            made.push_back(request);
+        }
+        return made;
+    };
+    const int parity = split.parts[0].parity;
+    const struct {
+        int line;
+        std::vector<int> order;  // the listing checked as symbol i
+        int parity;
+        std::string problem;  // empty: the check passes
+    } cases[] = {
+        {__LINE__, {0, 1, 2}, parity, ""},
+        {__LINE__, {0, 1, 2}, parity ^ 1, "symbol 1 of 3: zxing-cpp reads it as symbol 1 of 3 with parity"},
+        {__LINE__, {1, 0, 2}, parity, "symbol 1 of 3: zxing-cpp reads the output back as"},
+        {__LINE__, {0, 1}, parity, "symbol 1 of 2: zxing-cpp reads it as symbol 1 of 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case at line " + std::to_string(c.line));
+        const std::string problem =
+            gridlet::cli::check_sequence(requests(c.order), c.parity, whole.bytes, std::string_view(whole.bytes));
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
     }
 }
 

@@ -59,7 +59,10 @@ class BitStream : public ::testing::Test {
         qr_no_kanji = 0;
         qr_eci = QR_ECI_NONE;
     }
-    void TearDown() override { qr_eci = QR_ECI_NONE; }
+    void TearDown() override {
+        qr_eci = QR_ECI_NONE;
+        qr_structured_append = -1;
+    }
 };
 
 TEST_F(BitStream, SegmentsAreWrittenFieldByField) {
@@ -103,6 +106,26 @@ TEST_F(BitStream, EciHeaderComesBeforeTheFirstSegment) {
               without_blanks("0111 00011010 0100 00000010 01100001 00110001"));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(qr_bit_count, 40);
+}
+
+TEST_F(BitStream, StructuredAppendHeaderComesFirstAndIsCounted) {
+    // Symbol 3 (position 2) of 5, parity 0x5A; then ECI 26, then the data.
+    qr_structured_append = 2 << 12 | 4 << 8 | 0x5A;
+    qr_eci = QR_ECI_UTF8;
+    int result = -2;
+    const std::string expected =
+        without_blanks("0011 0010 0100 01011010 0111 00011010 0100 00000010 01100001 00110001");
+    EXPECT_EQ(write("a1", {{QR_MODE_BYTE, 2}}, 0, &result), expected);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(qr_bit_count, 60);
+    qr_segment_count = 1;
+    EXPECT_EQ(qr_list_bits(0, lengths, modes), 60);
+    // Past the fast writer's limit the field-by-field writer writes it too.
+    qr_eci = QR_ECI_NONE;
+    qr_structured_append = 15 << 12 | 15 << 8 | 0xFF;
+    write(std::string(2954, 'a'), {{QR_MODE_BYTE, 2954}}, 2, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bit_string(stream, 20), "00111111111111111111");
 }
 
 TEST_F(BitStream, WritingStartsFromACleanStream) {

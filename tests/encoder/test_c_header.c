@@ -15,6 +15,9 @@ static int (*const measure)(int, int, const char *, int, int, int) = qr_measure;
 static int (*const encode_smallest)(int, int, const char *, int, int, int,
                                     unsigned char *) = qr_encode_smallest;
 static int (*const measure_smallest)(int, int, const char *, int, int, int) = qr_measure_smallest;
+static int (*const encode_part)(int, int, const char *, int, int, int, int, int, int, int,
+                                unsigned char *) = qr_encode_part;
+static int (*const measure_part)(int, int, const char *, int, int, int, int) = qr_measure_part;
 static int (*const last_mask)(void) = qr_last_mask;
 static int (*const is_kanji_pair)(int, int) = qr_is_kanji_pair;
 static int (*const last_segments)(int *, int *, int) = qr_last_segments;
@@ -35,8 +38,11 @@ int main(void) {
     int measured = measure(QR_LEVEL_M, 0, "HELLO", 0, 0, QR_ECI_NONE);
     int smallest = encode_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE, bitmap) +
                    measure_smallest(QR_LEVEL_H, 0, "A1111111B", 0, 0, QR_ECI_NONE);
+    int part = encode_part(QR_LEVEL_M, 0, "HE", 2, 0, QR_ECI_NONE, 0, 0, 2, 0x48 ^ 0x45 ^ 0x4C ^ 0x4C ^ 0x4F,
+                           bitmap) +
+               measure_part(QR_LEVEL_M, 0, "LLO", 3, 0, QR_ECI_NONE, 0);
     int kanji = is_kanji_pair(0x93, 0xFA);
     int modes[4], lengths[4];
     int segments = last_segments(modes, lengths, 4);
-    return (width + width_utf8 + measured + smallest + last_mask() + kanji + segments) == 0 && bitmap[0] == 0 ? 1 : 0;
+    return (width + width_utf8 + measured + smallest + part + last_mask() + kanji + segments) == 0 && bitmap[0] == 0 ? 1 : 0;
 }

@@ -290,6 +290,74 @@ TEST(Encode, OptionsReachTheStreamAndDoNotOutliveTheCall) {
     EXPECT_EQ(read_codewords(bitmap)[0] >> 4, 0x8);
 }
 
+TEST(Encode, StructuredAppendPartBeginsWithItsHeader) {
+    // Symbol 2 (position 1) of 3, parity 0x21: 0011 0001 0010 00100001,
+    // then alphanumeric mode (0010) for "AB".
+    ASSERT_EQ(qr_encode_part(QR_LEVEL_M, 0, "AB", 0, 0, QR_ECI_NONE, 0, 1, 3, 0x21, bitmap), 21);
+    std::vector<uint8_t> codewords = read_codewords(bitmap);
+    EXPECT_EQ(codewords[0], 0x31);
+    EXPECT_EQ(codewords[1], 0x22);
+    EXPECT_EQ(codewords[2] >> 4, 0x1);
+    EXPECT_EQ(codewords[2] & 0xF, 0x2);
+    // With ECI 26 and the smallest segmentation the header still comes first.
+    ASSERT_EQ(qr_encode_part(QR_LEVEL_M, 0, "AB", 0, 0, QR_ECI_UTF8, 1, 15, 16, 0xFF, bitmap), 21);
+    codewords = read_codewords(bitmap);
+    EXPECT_EQ(codewords[0], 0x3F);
+    EXPECT_EQ(codewords[1], 0xFF);
+    EXPECT_EQ(codewords[2], 0xF7);
+    // Regression: the header belongs to the call that asked for it.
+    ASSERT_EQ(qr_encode(QR_LEVEL_M, 0, "AB", 0, bitmap), 21);
+    EXPECT_EQ(read_codewords(bitmap)[0] >> 4, 0x2);
+    ASSERT_EQ(qr_measure(QR_LEVEL_L, 0, std::string(17, 'a').c_str(), 0, 0, QR_ECI_NONE), 21);
+}
+
+TEST(Encode, StructuredAppendHeaderCountsInTheVersionSearch) {
+    // Version 1-L holds 152 data bits: 17 bytes take 12 + 136 = 148 alone,
+    // so with the 20-bit header 15 bytes (152) fit and 16 need version 2.
+    struct Case {
+        int line;
+        int bytes;
+        int version;
+        int width;
+    };
+    const Case cases[] = {
+        {__LINE__, 15, 0, 21},
+        {__LINE__, 16, 0, 25},
+        {__LINE__, 16, 1, -1},
+        {__LINE__, 16, 2, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text(c.bytes, 'a');
+        EXPECT_EQ(qr_measure_part(QR_LEVEL_L, c.version, text.c_str(), 0, 0, QR_ECI_NONE, 0), c.width);
+        EXPECT_EQ(qr_measure_part(QR_LEVEL_L, c.version, text.c_str(), 0, 0, QR_ECI_NONE, 1), c.width);
+        EXPECT_EQ(qr_encode_part(QR_LEVEL_L, c.version, text.c_str(), 0, 0, QR_ECI_NONE, 0, 0, 2, 0, bitmap),
+                  c.width);
+    }
+}
+
+TEST(Encode, StructuredAppendArgumentsOutOfRangeAreRefused) {
+    struct Case {
+        int line;
+        int position;
+        int count;
+        int parity;
+    };
+    const Case cases[] = {
+        {__LINE__, 0, 1, 0},  {__LINE__, 0, 17, 0}, {__LINE__, 2, 2, 0},
+        {__LINE__, -1, 2, 0}, {__LINE__, 0, 2, 256}, {__LINE__, 0, 2, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::fill(std::begin(bitmap), std::end(bitmap), 0xFF);
+        EXPECT_EQ(qr_encode_part(QR_LEVEL_M, 0, "AB", 0, 0, QR_ECI_NONE, 0, c.position, c.count, c.parity, bitmap),
+                  -1);
+        EXPECT_EQ(nonzero_bytes(bitmap, 0), 0);
+    }
+    EXPECT_EQ(qr_encode_part(QR_LEVEL_M, 0, "AB", 0, 0, 128, 0, 0, 2, 0, bitmap), -1);
+    EXPECT_EQ(qr_encode_part(QR_LEVEL_M, 0, "AB", 0, 0, QR_ECI_NONE, 0, 0, 2, 0, nullptr), -1);
+}
+
 TEST(Encode, LastMaskIsTheMaskOfTheSymbol) {
     ASSERT_EQ(encode(QR_LEVEL_M, 0, "01234567", 0), 21);
     EXPECT_EQ(qr_last_mask(), 2);

@@ -15,10 +15,12 @@ namespace gridlet::test {
 using gridlet::Decoded;
 using gridlet::decode_zbar;
 using gridlet::decode_zxing;
+using gridlet::decode_zxing_sequence;
 using gridlet::decoders;
 using gridlet::GrayImage;
 using gridlet::NamedDecoder;
 using gridlet::well_formed;
+using gridlet::pictures_in_a_grid;
 
 // A packed bitmap (as the text module's packed_bitmap.h lays it out) of
 // `modules` per side, drawn with a
