@@ -246,6 +246,51 @@ void check_consumed(const std::string& consumer_name, const std::vector<std::str
     expect_reads_back(*seen.picture, text, where);
 }
 
+// A text output of several symbols (--split), each behind its heading
+// "/* symbol I of N ...": drawn one by one by the consumer, each read by
+// zxing-cpp as its place in a sequence of that many with one parity, all
+// of them joined by zxing-cpp and seen side by side by zbar as `text`.
+void check_sequence_consumed(const std::string& consumer_name, const std::vector<std::string>& args,
+                             const std::string& text, const std::string& where) {
+    const auto consumer = find_consumer(consumer_name);
+    ASSERT_TRUE(consumer && consumer->draws) << where << ": no drawing consumer named " << consumer_name;
+    std::string failure;
+    const auto output = produce(args, gridlet::test::make_temp_dir(), failure);
+    ASSERT_TRUE(output) << where << ": " << failure;
+    const std::string heading = "/* symbol ";
+    const std::string symbols = output->contents.substr(0, output->contents.rfind("\n/* The index of the "));
+    std::vector<GrayImage> pictures;
+    for (std::size_t at = symbols.find(heading); at != std::string::npos;) {
+        const std::size_t next = symbols.find(heading, at + heading.size());
+        Output part = *output;
+        part.contents = symbols.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        part.dir = gridlet::test::make_temp_dir();
+        part.path = part.dir + "/symbol." + extension(part.layout);
+        gridlet::test::write_file(part.path, part.contents);
+        const Seen seen = consumer->consume(part, "");
+        ASSERT_EQ(seen.failure, "") << where << ": symbol " << pictures.size() + 1;
+        ASSERT_TRUE(seen.picture) << where << ": " << consumer_name << " drew nothing";
+        pictures.push_back(*seen.picture);
+        at = next;
+    }
+    ASSERT_GE(pictures.size(), 2u) << where << ": not a sequence of symbols";
+    std::string parity;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto read = gridlet::test::decode_zxing(pictures[i]);
+        ASSERT_TRUE(read) << where << ": zxing-cpp finds no symbol " << i + 1;
+        EXPECT_EQ(read->sequence_index, static_cast<int>(i)) << where;
+        EXPECT_EQ(read->sequence_size, static_cast<int>(pictures.size())) << where;
+        if (i == 0) parity = read->sequence_id;
+        EXPECT_EQ(read->sequence_id, parity) << where;
+    }
+    const auto joined = gridlet::test::decode_zxing_sequence(pictures);
+    ASSERT_TRUE(joined) << where << ": zxing-cpp does not join the sequence";
+    EXPECT_EQ(is_ascii(text) ? joined->bytes : joined->text_utf8, text) << where;
+    const auto zbar = gridlet::test::decode_zbar(gridlet::test::pictures_in_a_grid(pictures, 255));
+    ASSERT_TRUE(zbar) << where << ": zbar reads no sequence in the symbols side by side";
+    EXPECT_EQ(is_ascii(text) ? zbar->bytes : zbar->text_utf8, text) << where;
+}
+
 // ---- the table ------------------------------------------------------------
 
 class ConsumerTable : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
@@ -282,12 +327,16 @@ INSTANTIATE_TEST_SUITE_P(
 // block whose first command is run exactly as written. The picture reads
 // back as the command's last word, or, for a command that builds its text
 // (a payload option), as the text given after "reads " in the marker:
-// `<!-- recipe: CONSUMER reads TEXT -->`.
+// `<!-- recipe: CONSUMER reads TEXT -->`. `<!-- recipe: CONSUMER sequence -->`
+// marks a command that spreads its text over several symbols (--split):
+// each is drawn by itself and read as its place, and all of them together
+// read as the text.
 struct Recipe {
     int line = 0;
     std::string consumer;
     std::string command;
     std::optional<std::string> reads;
+    bool sequence = false;
 };
 
 std::vector<Recipe> readme_recipes() {
@@ -304,6 +353,9 @@ std::vector<Recipe> readme_recipes() {
             if (const std::size_t reads = said.find(" reads "); reads != std::string::npos) {
                 recipe.consumer = said.substr(0, reads);
                 recipe.reads = said.substr(reads + 7);
+            } else if (const std::size_t sequence = said.find(" sequence"); sequence != std::string::npos) {
+                recipe.consumer = said.substr(0, sequence);
+                recipe.sequence = true;
             }
             recipes.push_back(recipe);
             pending = true;
@@ -361,7 +413,10 @@ TEST_P(ReadmeRecipe, ReadsBackAsTheInput) {
     // The text is the last word, unless the marker says what the command builds.
     const std::string text = recipe.reads.value_or(words.back());
     words.erase(words.begin());
-    check_consumed(recipe.consumer, words, "", text, where + ": " + recipe.command);
+    if (recipe.sequence)
+        check_sequence_consumed(recipe.consumer, words, text, where + ": " + recipe.command);
+    else
+        check_consumed(recipe.consumer, words, "", text, where + ": " + recipe.command);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, ReadmeRecipe, testing::ValuesIn(readme_recipes()),
