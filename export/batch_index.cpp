@@ -118,8 +118,9 @@ std::string batch_index_text(std::string_view layout, std::string_view name, con
     const bool declaration = storage.linkage == Linkage::declaration;
     if (declaration) out += c_linkage_begin();
     const std::string target_prefix = (form->descriptor ? "&" : "") + id + "_";
-    for (const auto& [table, suffix] : tables) {
-        out += array_opening(storage, pointer, table, sizes.size());
+    for (const auto& table : tables) {
+        const std::string& suffix = table.second;  // a plain name: lambdas capture no bindings before C++20
+        out += array_opening(storage, pointer, table.first, sizes.size());
         if (!declaration)
             append_entries(out, sizes.size(), [&](std::size_t i) {
                 return target_prefix + std::to_string(i + 1) + std::string(sequence_tail) + suffix;

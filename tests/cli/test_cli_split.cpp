@@ -199,8 +199,9 @@ TEST(CliSplit, EverySymbolTakesTheRunsLayoutOptions) {
             EXPECT_EQ(got->height, want->height);
             EXPECT_EQ(got->set, want->set);
         }
-        if (std::string(c.layout) == "lvgl")
+        if (std::string(c.layout) == "lvgl") {
             EXPECT_NE(read_file(dir + "/qr.out").find("LV_COLOR_FORMAT_I4"), std::string::npos);
+        }
     }
 }
 
