@@ -265,6 +265,16 @@ bool batch_asked(const std::vector<std::string>& words) {
     return false;
 }
 
+// Whether --split (or an abbreviation that only it has) is among the
+// words: --verbose then says a line of the sequence (or that one symbol
+// holds the text) and two lines for every symbol made.
+bool split_asked(const std::vector<std::string>& words) {
+    const std::string_view option = "--split";
+    for (const std::string& word : words)
+        if (word.size() >= 4 && option.substr(0, word.size()) == word) return true;
+    return false;
+}
+
 // The lines of standard error before its last one.
 std::size_t lines_before_last(const std::string& err) {
     return static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')) - (err.empty() ? 0 : 1);
@@ -378,17 +388,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CLI_CHECK(run.err.rfind("gridlet-cli: ", 0) == 0 || run.err.rfind("Usage: ", 0) == 0, run);
         // With --verbose, the two lines of the text that failed first; for a
         // batch that failed after every line was made (its output could not
-        // be written), the two of every line.
+        // be written), the two of every line; for a split text, the line of
+        // the sequence and the two of every symbol made before the failure.
         CLI_CHECK(run.err.rfind("Usage: ", 0) == 0 || lines_before_last(run.err) == 0 ||
                       (verbose_asked(words) && lines_before_last(run.err) == 2) ||
                       (verbose_asked(words) && batch_asked(words) && !names_a_line(last_line(run.err)) &&
-                       lines_before_last(run.err) % 2 == 0),
+                       lines_before_last(run.err) % 2 == 0) ||
+                      (verbose_asked(words) && split_asked(words) && lines_before_last(run.err) % 2 == 1),
                   run);
         return 0;
     }
     CLI_CHECK(run.err.empty() ||
                   (verbose_asked(words) && (lines_before_last(run.err) == 1 ||
-                                            (batch_asked(words) && lines_before_last(run.err) % 2 == 1))),
+                                            (batch_asked(words) && lines_before_last(run.err) % 2 == 1) ||
+                                            (split_asked(words) && lines_before_last(run.err) % 2 == 0))),
               run);
     const bool wrote = !run.out.empty() || run.files != initial_state;
     if (!wrote || !fuzz_decode_sampled(data, size, GRIDLET_FUZZ_CHECK_EVERY)) return 0;

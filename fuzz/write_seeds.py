@@ -151,6 +151,13 @@ cli_seeds = {
     "frame_placed_turned": cli("-t", "c-rows", "--frame", "96x64", "--at", "50,6", "--mirror-x", "--rotate", "90",
                                "turned"),
     "frame_corner": cli("-t", "utf8", "--frame", "40x30", "--align", "bottom-right", "--mirror-y", "corner"),
+    "lvgl_bin_format": cli("-t", "lvgl-bin", "--format", "i4", "-o", "qr.bin", "image"),
+    "lvgl8_format": cli("-t", "lvgl8", "--format", "argb8888", "--fg", "003366", "image"),
+    "epaper_red": cli("-t", "epaper-bwr", "--frame", "296x128", "--fg", "B00000", "--red-bit", "0", "panel"),
+    "gray_low_first": cli("-t", "gray4", "--pixel-order", "low", "--frame", "128x64", "oled"),
+    "binary_argb": cli("-t", "argb8888", "--binary", "--rotate", "270", "-o", "fb.bin", "frame"),
+    "split_c_rows": cli("--split", "3", "-t", "c-rows", "--verbose", "one text over three symbols, joined again"),
+    "split_auto_png": cli("--split", "auto", "-v", "1", "-t", "png", "-o", "part.png", "a text for two symbols"),
     "verbose_negative": cli("--verbose", "--check", "-t", "png", "--invert", "-o", "out.png", "negative"),
     # A declaration, which --check refuses (it holds no picture), abbreviated.
     "declaration_unchecked": cli("--batch", "-", "--declarat", "-t", "xbm", stdin=b"one\ntwo\n"),
