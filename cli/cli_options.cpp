@@ -383,8 +383,9 @@ const OptionRow option_rows[] = {
              "system or a serial link, instead of C text: in the order\n"
              "they lie in memory on a little-endian target (rgb565 low\n"
              "byte first, high with --swap-bytes; argb8888 B, G, R,\n"
-             "A), with no width or height; --batch writes a file a\n"
-             "line. For {binary}"},
+             "A; epaper-bwr its black plane, then its red one), with\n"
+             "no width or height; --batch writes a file a line. For\n"
+             "{binary}"},
     {.long_name = "no-eci", .flag = &Options::no_eci, .help = "never write an ECI header"},
     {.long_name = "raw", .flag = &Options::raw,
      .help = "encode the input bytes exactly as they are, in the\n"
@@ -549,9 +550,13 @@ void check_layout_options(Options& options, const std::vector<const OptionRow*>&
         for (const OptionRow* row : given) {
             if (row->layouts != what) continue;
             const std::string names = options_for(what);
+            // An LVGL image has a binary form of its own, which LVGL reads from a file.
+            const bool lvgl = what == takes_binary && (takes & takes_format) && !options.layout->binary;
             throw usage_error(names + (names.find(' ') == std::string::npos ? " is for " : " are for ") +
                               output_layout_names_taking(static_cast<LayoutTakes>(what)) + " (not " +
-                              options.layout->name + ")");
+                              options.layout->name + ")" +
+                              (lvgl ? "; LVGL's own image file is -t " + std::string(options.layout->name) + "-bin"
+                                    : std::string()));
         }
     }
     // E-paper's planes have the polarity that its controller documents.

@@ -62,6 +62,65 @@ std::optional<std::vector<std::uint8_t>> values_after(const CScanner& scanner, s
     return CScanner(scanner.text.substr(at)).values();
 }
 
+// The two planes of `raster` as the panel takes them. Ink is black in the
+// black plane whatever its colour: a red bit covers it.
+struct Planes {
+    std::vector<std::uint8_t> black;
+    std::vector<std::uint8_t> red;
+};
+
+Planes planes_of(const Raster& raster, const LayoutOptions& options) {
+    Planes planes;
+    planes.black = plane(raster, [](bool ink, const Colours&) { return ink; }, options.colours);
+    invert_bytes(planes.black);
+    planes.red = plane(
+        raster, [](bool ink, const Colours& colours) { return is_third(ink ? colours.ink : colours.paper); },
+        options.colours);
+    if (options.red_bit_zero) invert_bytes(planes.red);
+    return planes;
+}
+
+// What the panel shows of two planes of `width` x `height`, each
+// `row_bytes` a row, with `red` as its third colour.
+EpaperPicture composed(const std::uint8_t* black_plane, const std::uint8_t* red_plane, int width, int height,
+                       bool red_bit_zero, Rgb red) {
+    const int row_bytes = (width + 7) / 8;
+    const Raster whites = raster_from_padded_rows(black_plane, width, height, row_bytes, true);
+    const Raster reds = raster_from_padded_rows(red_plane, width, height, row_bytes, true);
+    EpaperPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(whites.set.size());
+    for (std::size_t i = 0; i < whites.set.size(); ++i)
+        picture.pixels[i] = (reds.set[i] != 0) != red_bit_zero ? red : whites.set[i] ? white : black;
+    return picture;
+}
+
+// The picture in grey, the luma a camera gives: 0.299 R + 0.587 G + 0.114 B.
+GreyRaster grey_of(const EpaperPicture& picture) {
+    GreyRaster grey;
+    grey.width = picture.width;
+    grey.height = picture.height;
+    grey.grey.reserve(picture.pixels.size());
+    for (const Rgb& pixel : picture.pixels)
+        grey.grey.push_back(static_cast<std::uint8_t>((299u * pixel.red + 587u * pixel.green + 114u * pixel.blue + 500u) / 1000u));
+    return grey;
+}
+
+// Set where the grey is darker than halfway between its darkest and
+// lightest (all clear for a picture of one grey).
+Raster dark_of(const GreyRaster& grey) {
+    unsigned darkest = 255, lightest = 0;
+    for (const std::uint8_t value : grey.grey) {
+        darkest = std::min<unsigned>(darkest, value);
+        lightest = std::max<unsigned>(lightest, value);
+    }
+    Raster raster = blank_raster(grey.width, grey.height);
+    for (std::size_t i = 0; i < grey.grey.size(); ++i)
+        raster.set[i] = lightest > darkest && grey.grey[i] * 2u < darkest + lightest;
+    return raster;
+}
+
 }  // namespace
 
 std::string epaper_colours_problem(const Colours& colours) {
@@ -106,17 +165,11 @@ std::string epaper_text(const Raster& raster, const Symbol& symbol, const Layout
                array_opening(options.storage, "unsigned char", id + "_red", count) + c_linkage_end() +
                include_guard_close(options.storage);
 
-    // Ink is black in the black plane whatever its colour: a red bit covers it.
-    std::vector<std::uint8_t> black_plane = plane(raster, [](bool ink, const Colours&) { return ink; }, options.colours);
-    invert_bytes(black_plane);
-    std::vector<std::uint8_t> red_plane = plane(
-        raster, [](bool ink, const Colours& colours) { return is_third(ink ? colours.ink : colours.paper); },
-        options.colours);
-    if (options.red_bit_zero) invert_bytes(red_plane);
+    const Planes planes = planes_of(raster, options);
     out += array_opening(options.storage, "unsigned char", id + "_black", count);
-    append_hex_values(out, black_plane);
+    append_hex_values(out, planes.black);
     out += array_opening(options.storage, "unsigned char", id + "_red", count);
-    append_hex_values(out, red_plane);
+    append_hex_values(out, planes.red);
     return out + include_guard_close(options.storage);
 }
 
@@ -137,43 +190,39 @@ std::optional<EpaperPicture> read_epaper_picture(std::string_view text) {
     if (const std::size_t at = comment.find(red_ink_line); at != std::string_view::npos)
         if (const auto named = parse_rgb(comment.substr(at + red_ink_line.size(), 6))) red = *named;
 
-    const Raster whites =
-        raster_from_padded_rows(black_plane->data(), static_cast<int>(*width), static_cast<int>(*height), row_bytes, true);
-    const Raster reds =
-        raster_from_padded_rows(red_plane->data(), static_cast<int>(*width), static_cast<int>(*height), row_bytes, true);
-    EpaperPicture picture;
-    picture.width = static_cast<int>(*width);
-    picture.height = static_cast<int>(*height);
-    picture.pixels.resize(whites.set.size());
-    for (std::size_t i = 0; i < whites.set.size(); ++i)
-        picture.pixels[i] = (reds.set[i] != 0) != red_bit_zero ? red : whites.set[i] ? white : black;
-    return picture;
+    return composed(black_plane->data(), red_plane->data(), static_cast<int>(*width), static_cast<int>(*height),
+                    red_bit_zero, red);
 }
 
 std::optional<GreyRaster> read_epaper_grey(std::string_view text) {
     const std::optional<EpaperPicture> picture = read_epaper_picture(text);
     if (!picture) return std::nullopt;
-    GreyRaster grey;
-    grey.width = picture->width;
-    grey.height = picture->height;
-    grey.grey.reserve(picture->pixels.size());
-    for (const Rgb& pixel : picture->pixels)
-        grey.grey.push_back(static_cast<std::uint8_t>((299u * pixel.red + 587u * pixel.green + 114u * pixel.blue + 500u) / 1000u));
-    return grey;
+    return grey_of(*picture);
 }
 
 std::optional<Raster> read_epaper(std::string_view text) {
     const std::optional<GreyRaster> grey = read_epaper_grey(text);
     if (!grey) return std::nullopt;
-    unsigned darkest = 255, lightest = 0;
-    for (const std::uint8_t value : grey->grey) {
-        darkest = std::min<unsigned>(darkest, value);
-        lightest = std::max<unsigned>(lightest, value);
-    }
-    Raster raster = blank_raster(grey->width, grey->height);
-    for (std::size_t i = 0; i < grey->grey.size(); ++i)
-        raster.set[i] = lightest > darkest && grey->grey[i] * 2u < darkest + lightest;
-    return raster;
+    return dark_of(*grey);
+}
+
+std::string epaper_data(const Symbol& symbol, const LayoutOptions& options, std::string& error) {
+    error = epaper_colours_problem(options.colours);
+    if (!error.empty()) return {};
+    const Planes planes = planes_of(make_raster(symbol, options), options);
+    std::string bytes(planes.black.begin(), planes.black.end());
+    bytes.append(planes.red.begin(), planes.red.end());
+    return bytes;
+}
+
+std::optional<Raster> read_epaper_data(std::string_view bytes, const LayoutOptions& options, int width, int height) {
+    if (!sane_size(width, height)) return std::nullopt;
+    const std::size_t count = static_cast<std::size_t>((width + 7) / 8) * height;
+    if (bytes.size() != 2 * count) return std::nullopt;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const Colours& colours = options.colours;
+    const Rgb red = is_third(colours.ink) ? colours.ink : is_third(colours.paper) ? colours.paper : plain_red;
+    return dark_of(grey_of(composed(data, data + count, width, height, options.red_bit_zero, red)));
 }
 
 }  // namespace gridlet

@@ -51,4 +51,11 @@ std::optional<EpaperPicture> read_epaper_picture(std::string_view text);
 std::optional<GreyRaster> read_epaper_grey(std::string_view text);
 std::optional<Raster> read_epaper(std::string_view text);
 
+// --binary: the black plane, then the red plane, each as its array holds
+// it: the two RAM writes in the order a driver sends them. Read back as the
+// panel shows them, set where dark, by the colours and polarity the bytes
+// were made with (options).
+std::string epaper_data(const Symbol& symbol, const LayoutOptions& options, std::string& error);
+std::optional<Raster> read_epaper_data(std::string_view bytes, const LayoutOptions& options, int width, int height);
+
 }  // namespace gridlet

@@ -162,7 +162,8 @@ constexpr std::array<OutputLayout, 18> layouts = {{
      "rows padded to bytes, most significant bit\n"
      "leftmost (SSD1680, SSD1675A, SSD1681, UC8151,\n"
      "IL0373, UC8176, UC8179)",
-     nullptr, firmware | picture | takes_red_bit, Appearance::shown, false, Inversion::refused, read_epaper_grey},
+     nullptr, c_array | picture | takes_red_bit, shown, false, Inversion::refused, read_epaper_grey, epaper_data,
+     read_epaper_data},
     {"lvgl", write_lvgl<LvglVersion::v9>, read_lvgl_text<LvglVersion::v9>, 1, 4, nullptr,
      "LVGL 9 image: lv_image_dsc_t, two colours\n"
      "(LV_COLOR_FORMAT_I1) or --format, for\n"

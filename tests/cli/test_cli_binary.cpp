@@ -1,5 +1,5 @@
 // --binary through gridlet-cli: for every layout that takes it, the file is
-// the bytes of the array that the same run writes as C text, as they lie in
+// the bytes of the array (or arrays) that the same run writes as C text, as they lie in
 // a little-endian memory, and --check reads it back at the run's size; a
 // batch writes each line's bytes as a file of its own, without an index.
 #include <gtest/gtest.h>
@@ -17,8 +17,12 @@ using gridlet::test::CliRun;
 using gridlet::test::read_file;
 using gridlet::test::run_cli;
 
-// The array's values as bytes in a little-endian memory.
+// The array's values as bytes in a little-endian memory; of a text with
+// two arrays (epaper-bwr's planes), the first array's, then the second's.
 std::string array_bytes(const std::string& text) {
+    const std::size_t second = text.find("_red[");
+    const std::size_t start = second == std::string::npos ? 0 : text.rfind('\n', second) + 1;
+    if (start > 0) return array_bytes(text.substr(0, start)) + array_bytes(text.substr(start));
     const gridlet::CScanner scanner(text);
     std::string bytes;
     if (scanner.has("uint32_t")) {

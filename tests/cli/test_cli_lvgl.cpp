@@ -21,6 +21,7 @@ TEST(CliLvgl, RefusalsNameWhatToGive) {
         std::string says;
     } cases[] = {
         {__LINE__, {"-t", "c", "--format", "i2"}, false, "--format is for lvgl, lvgl8, lvgl-bin and lvgl8-bin (not c)"},
+        {__LINE__, {"-t", "lvgl8", "--binary", "-o", "{dir}/qr.bin"}, false, "(not lvgl8); LVGL's own image file is -t lvgl8-bin"},
         {__LINE__, {"-t", "rgb565", "--format", "rgb565"}, false, "--format is for lvgl, lvgl8,"},
         {__LINE__, {"-t", "lvgl", "--format", "i8"}, false,
          "--format must be i1, i2, i4, l8, a8, rgb565, rgb888 or argb8888, not 'i8'"},
