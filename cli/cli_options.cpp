@@ -375,9 +375,9 @@ const OptionRow option_rows[] = {
     {.long_name = "pixel-order", .value_name = "high|low", .apply = set_pixel_order, .layouts = takes_pixel_order,
      .help = "a byte's first pixel in its high bits\n"
              "(default; SSD1322 with A0h nibble re-map on, as 256 x 64\n"
-             "modules are set up) or in its low bits (SSD1327 as\n"
-             "reset leaves it, A0h nibble re-map off); for\n"
-             "{pixel_order}"},
+             "modules are set up; MicroPython's GS4_HMSB) or in its\n"
+             "low bits (SSD1327 as reset leaves it, A0h nibble\n"
+             "re-map off; MicroPython's GS2_HMSB); for {pixel_order}"},
     {.long_name = "binary", .flag = &Options::binary, .layouts = takes_binary,
      .help = "write the array's bytes alone, a binary file for a file\n"
              "system or a serial link, instead of C text: in the order\n"

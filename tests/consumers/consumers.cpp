@@ -218,6 +218,69 @@ Seen framebuf(const Output& output, const Screen& screen, const char* format) {
     return seen;
 }
 
+// MicroPython's framebuf with a grey format (GS4_HMSB: a byte's first pixel
+// in its high nibble; GS2_HMSB: in its low bits; rows padded to whole
+// bytes), as a grey
+// OLED's driver uses it: the picture blitted into a screen-sized buffer of
+// the same format cleared to 0, each level then shown as light (0 unlit,
+// the top level white).
+Seen framebuf_grey(const Output& output, const char* format, int bits) {
+    Seen seen;
+    auto array = array_of(output, seen);
+    if (!array) return seen;
+    const std::string node = find_on_path({"node", "nodejs"});
+    const std::string micropython = GRIDLET_MICROPYTHON_MJS;
+    if (node.empty()) return failed("node is not installed: run scripts/install-deps test");
+    if (::access(micropython.c_str(), R_OK) != 0)
+        return failed(micropython + " is missing: run scripts/install-deps test");
+    // The bytes as one hex string: a list of thousands of numbers exhausts
+    // the parser's stack of MicroPython's WebAssembly port.
+    std::string data;
+    for (unsigned char byte : array->bytes) {
+        static const char digits[] = "0123456789abcdef";
+        data += digits[byte >> 4];
+        data += digits[byte & 15];
+    }
+    const int per_byte = 8 / bits;
+    std::ostringstream script;
+    script << "import binascii, framebuf\n"
+           << "W, H = " << array->width << ", " << array->height << "\n"
+           << "image = framebuf.FrameBuffer(bytearray(binascii.unhexlify('" << data << "')), W, H, framebuf."
+           << format << ")\n"
+           << "B = " << screen_border << "\n"
+           << "FW, FH = W + 2 * B, H + 2 * B\n"
+           << "frame = framebuf.FrameBuffer(bytearray((FW + " << per_byte - 1 << ") // " << per_byte
+           << " * FH), FW, FH, framebuf." << format << ")\n"
+           << "frame.fill(0)\n"
+           << "frame.blit(image, B, B)\n"
+           << "for y in range(FH):\n"
+           << "    print(''.join('%x' % frame.pixel(x, y) for x in range(FW)))\n";
+    const std::string script_path = output.dir + "/draw.py";
+    write_file(script_path, script.str());
+    const CliRun run = run_program(node, {micropython, script_path});
+    if (run.exit_code != 0) return failed("MicroPython failed: " + run.err + run.out);
+    const int width = array->width + 2 * screen_border, height = array->height + 2 * screen_border;
+    const int top = (1 << bits) - 1;
+    GrayImage image;
+    image.width = width;
+    image.height = height;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (static_cast<int>(line.size()) != width) return failed("MicroPython printed a row " + line);
+        for (const char c : line) {
+            const int level = std::stoi(std::string(1, c), nullptr, 16);
+            if (level > top) return failed("MicroPython printed a level above " + std::to_string(top));
+            image.pixels.push_back(static_cast<std::uint8_t>(level * 255 / top));
+        }
+    }
+    if (image.pixels.size() != static_cast<std::size_t>(width) * height) return failed("MicroPython printed " + run.out);
+    seen.picture = zoomed(image, camera_zoom);
+    return seen;
+}
+
+Seen framebuf_gs2(const Output& output, const std::string&) { return framebuf_grey(output, "GS2_HMSB", 2); }
+Seen framebuf_gs4(const Output& output, const std::string&) { return framebuf_grey(output, "GS4_HMSB", 4); }
+
 // ---- renderers of SVG and PNG ----------------------------------------------
 
 Seen picture_from(const std::string& png, const std::string& who) {
@@ -943,6 +1006,7 @@ constexpr Tool tools[] = {
     {"lvgl9", true, lvgl9},               {"lvgl8", true, lvgl8},
     {"lvgl9-bin", true, lvgl9_file},      {"lvgl8-bin", true, lvgl8_file},
     {"adafruit-gfx-rgb565", true, draw_rgb_bitmap}, {"tft-espi-dma", true, push_image_dma},
+    {"framebuf-GS2_HMSB", true, framebuf_gs2},      {"framebuf-GS4_HMSB", true, framebuf_gs4},
     {"epaper-ssd1680", true, epaper_ssd1680}, {"epaper-uc8151-red0", true, epaper_uc8151_red_zero},
     {"ssd1322", true, ssd1322},           {"ssd1327", true, ssd1327},
     {"gray2-epaper", true, gray2_epaper}, {"gray2-epaper-ink", true, gray2_epaper_ink},
@@ -980,18 +1044,24 @@ std::optional<Consumer> find_consumer(std::string_view name) {
 }
 
 std::optional<CArray> parse_c_array(const std::string& text) {
-    static const std::regex declaration(R"(unsigned char\s+(\w+)\s*\[[^\]]*\](?:\s*PROGMEM)?\s*=\s*\{([^}]*)\})");
+    // The declaration by a pattern up to its opening brace, the values up to
+    // the closing one by a plain search: std::regex recurses a level a
+    // character, which a pattern over a large array's values overflows.
+    static const std::regex declaration(R"(unsigned char\s+(\w+)\s*\[[^\]]*\](?:\s*PROGMEM)?\s*=\s*\{)");
     static const std::regex width(R"(#define\s+\w+_(?:WIDTH|width)\s+(\d+))");
     static const std::regex height(R"(#define\s+\w+_(?:HEIGHT|height)\s+(\d+))");
     std::smatch d, w, h;
     if (!std::regex_search(text, d, declaration) || !std::regex_search(text, w, width) ||
         !std::regex_search(text, h, height))
         return std::nullopt;
+    const std::size_t begin = static_cast<std::size_t>(d.position(0) + d.length(0));
+    const std::size_t end = text.find('}', begin);
+    if (end == std::string::npos) return std::nullopt;
     CArray array;
     array.name = d[1];
     array.width = std::stoi(w[1]);
     array.height = std::stoi(h[1]);
-    const std::string values = d[2];
+    const std::string values = text.substr(begin, end - begin);
     static const std::regex value(R"(0x([0-9a-fA-F]{1,2})\b)");
     for (auto it = std::sregex_iterator(values.begin(), values.end(), value); it != std::sregex_iterator(); ++it)
         array.bytes.push_back(static_cast<unsigned char>(std::stoul((*it)[1], nullptr, 16)));

@@ -169,6 +169,11 @@ const Row rows[] = {
     {__LINE__, "gray4", {"--pixel-order", "low", "--frame", "128x128", "--progmem"}, "ssd1327"},
     {__LINE__, "gray2", {"-s", "2"}, "gray2-epaper"},
     {__LINE__, "gray2", {"--invert"}, "gray2-epaper-ink"},
+    // MicroPython's own framebuf: GS4_HMSB takes a byte's first pixel in
+    // its high nibble (the default order), GS2_HMSB in its low bits.
+    {__LINE__, "gray4", {}, "framebuf-GS4_HMSB"},
+    {__LINE__, "gray4", {"-s", "2", "--fg", "333333", "--bg", "CCCCCC"}, "framebuf-GS4_HMSB"},
+    {__LINE__, "gray2", {"--pixel-order", "low"}, "framebuf-GS2_HMSB"},
     // Colour frame buffers, the bytes as they lie in memory.
     {__LINE__, "rgb332", {}, "rgb332-framebuffer"},
     {__LINE__, "rgb332", {"--fg", "000080", "--bg", "FFFF00"}, "rgb332-framebuffer"},
@@ -455,8 +460,9 @@ TEST(ReadmeRecipes, EveryDisplayLibraryHasOne) {
     std::set<std::string> libraries;
     for (const Recipe& recipe : readme_recipes()) libraries.insert(recipe.consumer.substr(0, recipe.consumer.find('/')));
     for (const char* library : {"adafruit-gfx", "u8g2", "ssd1306", "framebuf-MONO_HLSB", "framebuf-MONO_VLSB",
-                                "framebuf-MONO_HMSB", "panel-buffer", "ssd1322", "ssd1327", "gray2-epaper",
-                                "rgb332-framebuffer", "rgb888-framebuffer", "argb8888-framebuffer"})
+                                "framebuf-MONO_HMSB", "framebuf-GS4_HMSB", "framebuf-GS2_HMSB", "panel-buffer",
+                                "ssd1322", "ssd1327", "gray2-epaper", "rgb332-framebuffer", "rgb888-framebuffer",
+                                "argb8888-framebuffer", "epaper-ssd1680", "lvgl9", "lvgl9-bin", "lvgl8-bin"})
         EXPECT_TRUE(libraries.count(library)) << "README.md has no recipe for " << library;
 }
 
