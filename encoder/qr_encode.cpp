@@ -206,11 +206,7 @@ static int qr_fast_work_fits(const void *work, int work_bytes) {
 int qr_encode_job(void *work, int work_bytes, int level, int version, const char *text,
                   int length, int no_kanji, int eci, int smallest, unsigned char *bitmap,
                   int bitmap_bytes) {
-    if (bitmap == nullptr || bitmap_bytes < 0) {
-        return -1;
-    }
-    qr_clear_bytes(bitmap, bitmap_bytes);
-    if (work == nullptr || !qr_arguments_valid(level, version, text, eci)) {
+    if (!qr_entry_ready(work, level, version, text, eci, bitmap, bitmap_bytes)) {
         return -1;
     }
     if (!qr_fast_work_fits(work, work_bytes)) {

@@ -110,17 +110,13 @@ int qr_small_measure(void *work, int work_bytes, int level, int version, const c
     return 4 * (version != 0 ? version : found) + 17;
 }
 
-// The small engine's entry over unchecked arguments: the bitmap cleared,
+// The small engine's entry over unchecked arguments: the bitmap cleared and
 // the arguments checked, the job on the caller's own frame (inlined, so
 // that a chip's stack holds no frame more), the pipeline.
 static QR_INLINE int qr_small_entry(void *work, int work_bytes, int level, int version, const char *text,
                                     int length, int no_kanji, int eci, int smallest, unsigned char *bitmap,
                                     int bitmap_bytes) {
-    if (bitmap == nullptr || bitmap_bytes < 0) {
-        return -1;
-    }
-    qr_clear_bytes(bitmap, bitmap_bytes);
-    if (work == nullptr || !qr_arguments_valid(level, version, text, eci)) {
+    if (!qr_entry_ready(work, level, version, text, eci, bitmap, bitmap_bytes)) {
         return -1;
     }
     QrSmallJob job;

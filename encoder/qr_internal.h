@@ -405,6 +405,19 @@ int qr_text_length(const char *text, int length);
 /* Sets the first `count` bytes of `bytes` to 0. */
 void qr_clear_bytes(uint8_t *bytes, int count);
 
+/* What every encoding does first: clears the first `bitmap_bytes` bytes of
+ * `bitmap` (so that it is all 0 after any failure) and checks the
+ * arguments and that there is a work area. 1 when the encoding may go on.
+ * Inlined, so that a chip's stack holds no frame more. */
+static QR_INLINE int qr_entry_ready(const void *work, int level, int version, const char *text, int eci,
+                                    unsigned char *bitmap, int bitmap_bytes) {
+    if (bitmap == nullptr || bitmap_bytes < 0) {
+        return 0;
+    }
+    qr_clear_bytes(bitmap, bitmap_bytes);
+    return work != nullptr && qr_arguments_valid(level, version, text, eci);
+}
+
 /* The encoding behind every entry point, over checked flags: clears the
  * first `bitmap_bytes` bytes of `bitmap`, refuses what qr_encode_in refuses,
  * and runs the fast engine in `work` when it is large enough and aligned

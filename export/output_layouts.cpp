@@ -170,23 +170,23 @@ constexpr std::array<OutputLayout, 18> layouts = {{
      "lv_image_set_src",
      "lvgl and lvgl8 are C source files that define\n"
      "an image for LVGL:",
-     firmware | picture | takes_format, Appearance::shown, false, Inversion::refused},
+     firmware | picture | takes_format, shown, false, Inversion::refused},
     {"lvgl8", write_lvgl<LvglVersion::v8>, read_lvgl_text<LvglVersion::v8>, 1, 4, nullptr,
      "LVGL 8 image: lv_img_dsc_t, two colours\n"
      "(LV_IMG_CF_INDEXED_1BIT) or --format, for\n"
      "lv_img_set_src",
-     nullptr, firmware | picture | takes_format, Appearance::shown, false, Inversion::refused},
+     nullptr, firmware | picture | takes_format, shown, false, Inversion::refused},
     {"lvgl-bin", write_lvgl_bin<LvglVersion::v9>, read_lvgl_file<LvglVersion::v9>, 1, 4, "an LVGL image file",
      "LVGL 9 binary image file: the 12-byte\n"
      "lv_image_header_t, then the data, for\n"
      "lv_image_set_src(image, \"A:qr.bin\")",
      "lvgl-bin and lvgl8-bin are LVGL's binary image\n"
      "files, for a file system (--format as lvgl):",
-     picture | takes_format, Appearance::shown, true, Inversion::refused},
+     picture | takes_format, shown, true, Inversion::refused},
     {"lvgl8-bin", write_lvgl_bin<LvglVersion::v8>, read_lvgl_file<LvglVersion::v8>, 1, 4, "an LVGL image file",
      "LVGL 8 binary image file: the 4-byte\n"
      "lv_img_header_t, then the data",
-     nullptr, picture | takes_format, Appearance::shown, true, Inversion::refused},
+     nullptr, picture | takes_format, shown, true, Inversion::refused},
     {"png", write_png, nullptr, 8, 4, "a PNG image", "1-bit PNG, greyscale or in two colours", nullptr, picture,
      Appearance::image, true, Inversion::negative},
     {"svg", write_svg, nullptr, 8, 4, nullptr, "standalone SVG", nullptr, picture, Appearance::vector, true, Inversion::negative},

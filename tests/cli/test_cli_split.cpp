@@ -33,13 +33,10 @@ const std::string text = "Structured append: one text, three symbols, read as on
 GrayImage grey(const gridlet::Raster& raster) {
     constexpr int scale = 4;
     GrayImage image;
-    image.width = raster.width * scale;
-    image.height = raster.height * scale;
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.pixels[static_cast<std::size_t>(y) * image.width + x] = raster.at(x / scale, y / scale) ? 0 : 255;
-    return gridlet::test::with_border(image, 4 * 4 * scale);
+    image.width = raster.width;
+    image.height = raster.height;
+    for (const std::uint8_t ink : raster.set) image.pixels.push_back(ink ? 0 : 255);
+    return gridlet::test::with_border(gridlet::test::zoomed(image, scale), 4 * 4 * scale);
 }
 
 // The parts of a text output, cut at the lines that name each symbol.

@@ -172,108 +172,110 @@ Seen ssd1306_sideways(const Output& output, const Screen& screen) {
     return ssd1306_mounted(output, screen, Mount::sideways);
 }
 
-// MicroPython's own framebuf module (the WebAssembly port under Node.js): the
-// bytes as a FrameBuffer of `format`, blitted into a larger, clear
-// MONO_VLSB frame (the format of the SSD1306 driver), every pixel of which is
-// read back with pixel().
+// MicroPython's own framebuf module (the WebAssembly port under Node.js):
+// the array's bytes as a FrameBuffer of `format`, blitted into a larger
+// frame of `frame_format` cleared to 0, `frame_bytes` a Python expression
+// of its size from FW and FH; every pixel of it read back with pixel() and
+// printed by the Python expression `shown` of its value v, one character a
+// pixel. The rows printed, or nullopt with `seen` failed.
+std::optional<std::vector<std::string>> framebuf_rows(const Output& output, const CArray& array, const char* format,
+                                                      const char* frame_format, const std::string& frame_bytes,
+                                                      const char* shown, Seen& seen) {
+    const std::string node = find_on_path({"node", "nodejs"});
+    const std::string micropython = GRIDLET_MICROPYTHON_MJS;
+    if (node.empty()) {
+        seen = failed("node is not installed: run scripts/install-deps test");
+        return std::nullopt;
+    }
+    if (::access(micropython.c_str(), R_OK) != 0) {
+        seen = failed(micropython + " is missing: run scripts/install-deps test");
+        return std::nullopt;
+    }
+    // The bytes as one hex string: a list of thousands of numbers exhausts
+    // the parser's stack of MicroPython's WebAssembly port.
+    std::string data;
+    for (unsigned char byte : array.bytes) {
+        static const char digits[] = "0123456789abcdef";
+        data += digits[byte >> 4];
+        data += digits[byte & 15];
+    }
+    std::ostringstream script;
+    script << "import binascii, framebuf\n"
+           << "W, H = " << array.width << ", " << array.height << "\n"
+           << "image = framebuf.FrameBuffer(bytearray(binascii.unhexlify('" << data << "')), W, H, framebuf."
+           << format << ")\n"
+           << "B = " << screen_border << "\n"
+           << "FW, FH = W + 2 * B, H + 2 * B\n"
+           << "frame = framebuf.FrameBuffer(bytearray(" << frame_bytes << "), FW, FH, framebuf." << frame_format
+           << ")\n"
+           << "frame.fill(0)\n"
+           << "frame.blit(image, B, B)\n"
+           << "for y in range(FH):\n"
+           << "    print(''.join(" << shown << " for v in (frame.pixel(x, y) for x in range(FW))))\n";
+    const std::string script_path = output.dir + "/draw.py";
+    write_file(script_path, script.str());
+    const CliRun run = run_program(node, {micropython, script_path});
+    if (run.exit_code != 0) {
+        seen = failed("MicroPython failed: " + run.err + run.out);
+        return std::nullopt;
+    }
+    std::vector<std::string> rows;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    const int width = array.width + 2 * screen_border, height = array.height + 2 * screen_border;
+    if (static_cast<int>(rows.size()) != height) {
+        seen = failed("MicroPython printed " + run.out);
+        return std::nullopt;
+    }
+    for (const auto& row : rows)
+        if (static_cast<int>(row.size()) != width) {
+            seen = failed("MicroPython printed a row " + row);
+            return std::nullopt;
+        }
+    return rows;
+}
+
+// A monochrome format, drawn into a MONO_VLSB frame (the format of the
+// SSD1306 driver), its set pixels as the screen shows them.
 Seen framebuf(const Output& output, const Screen& screen, const char* format) {
     Seen seen;
     auto array = array_of(output, seen);
     if (!array) return seen;
-    const std::string node = find_on_path({"node", "nodejs"});
-    const std::string micropython = GRIDLET_MICROPYTHON_MJS;
-    if (node.empty()) return failed("node is not installed: run scripts/install-deps test");
-    if (::access(micropython.c_str(), R_OK) != 0)
-        return failed(micropython + " is missing: run scripts/install-deps test");
-    std::string data;
-    for (unsigned char byte : array->bytes) data += std::to_string(byte) + ",";
-    std::ostringstream script;
-    script << "import framebuf\n"
-           << "W, H = " << array->width << ", " << array->height << "\n"
-           << "image = framebuf.FrameBuffer(bytearray([" << data << "]), W, H, framebuf." << format << ")\n"
-           << "B = " << screen_border << "\n"
-           << "FW, FH = W + 2 * B, H + 2 * B\n"
-           << "frame = framebuf.FrameBuffer(bytearray(FW * ((FH + 7) // 8)), FW, FH, framebuf.MONO_VLSB)\n"
-           << "frame.fill(0)\n"
-           << "frame.blit(image, B, B)\n"
-           << "for y in range(FH):\n"
-           << "    print(''.join('1' if frame.pixel(x, y) else '0' for x in range(FW)))\n";
-    const std::string script_path = output.dir + "/draw.py";
-    write_file(script_path, script.str());
-    const CliRun run = run_program(node, {micropython, script_path});
-    if (run.exit_code != 0) return failed("MicroPython failed: " + run.err + run.out);
-    std::vector<std::string> rows;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    const int width = array->width + 2 * screen_border, height = array->height + 2 * screen_border;
-    if (static_cast<int>(rows.size()) != height) return failed("MicroPython printed " + run.out);
-    for (const auto& row : rows)
-        if (static_cast<int>(row.size()) != width) return failed("MicroPython printed a row " + row);
+    const auto rows =
+        framebuf_rows(output, *array, format, "MONO_VLSB", "FW * ((FH + 7) // 8)", "'1' if v else '0'", seen);
+    if (!rows) return seen;
     GrayImage image;
-    image.width = width;
-    image.height = height;
-    for (const auto& row : rows)
+    image.width = static_cast<int>(rows->front().size());
+    image.height = static_cast<int>(rows->size());
+    for (const auto& row : *rows)
         for (char c : row) image.pixels.push_back(c == '1' ? screen.set : screen.clear);
     seen.picture = zoomed(image, camera_zoom);
     return seen;
 }
 
-// MicroPython's framebuf with a grey format (GS4_HMSB: a byte's first pixel
-// in its high nibble; GS2_HMSB: in its low bits; rows padded to whole
-// bytes), as a grey
-// OLED's driver uses it: the picture blitted into a screen-sized buffer of
-// the same format cleared to 0, each level then shown as light (0 unlit,
-// the top level white).
+// A grey format (GS4_HMSB: a byte's first pixel in its high nibble;
+// GS2_HMSB: in its low bits; rows padded to whole bytes), as a grey OLED's
+// driver uses it: drawn into a frame of the same format, each level shown
+// as light (0 unlit, the top level white).
 Seen framebuf_grey(const Output& output, const char* format, int bits) {
     Seen seen;
     auto array = array_of(output, seen);
     if (!array) return seen;
-    const std::string node = find_on_path({"node", "nodejs"});
-    const std::string micropython = GRIDLET_MICROPYTHON_MJS;
-    if (node.empty()) return failed("node is not installed: run scripts/install-deps test");
-    if (::access(micropython.c_str(), R_OK) != 0)
-        return failed(micropython + " is missing: run scripts/install-deps test");
-    // The bytes as one hex string: a list of thousands of numbers exhausts
-    // the parser's stack of MicroPython's WebAssembly port.
-    std::string data;
-    for (unsigned char byte : array->bytes) {
-        static const char digits[] = "0123456789abcdef";
-        data += digits[byte >> 4];
-        data += digits[byte & 15];
-    }
     const int per_byte = 8 / bits;
-    std::ostringstream script;
-    script << "import binascii, framebuf\n"
-           << "W, H = " << array->width << ", " << array->height << "\n"
-           << "image = framebuf.FrameBuffer(bytearray(binascii.unhexlify('" << data << "')), W, H, framebuf."
-           << format << ")\n"
-           << "B = " << screen_border << "\n"
-           << "FW, FH = W + 2 * B, H + 2 * B\n"
-           << "frame = framebuf.FrameBuffer(bytearray((FW + " << per_byte - 1 << ") // " << per_byte
-           << " * FH), FW, FH, framebuf." << format << ")\n"
-           << "frame.fill(0)\n"
-           << "frame.blit(image, B, B)\n"
-           << "for y in range(FH):\n"
-           << "    print(''.join('%x' % frame.pixel(x, y) for x in range(FW)))\n";
-    const std::string script_path = output.dir + "/draw.py";
-    write_file(script_path, script.str());
-    const CliRun run = run_program(node, {micropython, script_path});
-    if (run.exit_code != 0) return failed("MicroPython failed: " + run.err + run.out);
-    const int width = array->width + 2 * screen_border, height = array->height + 2 * screen_border;
+    const std::string frame_bytes =
+        "(FW + " + std::to_string(per_byte - 1) + ") // " + std::to_string(per_byte) + " * FH";
+    const auto rows = framebuf_rows(output, *array, format, format, frame_bytes, "'%x' % v", seen);
+    if (!rows) return seen;
     const int top = (1 << bits) - 1;
     GrayImage image;
-    image.width = width;
-    image.height = height;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (static_cast<int>(line.size()) != width) return failed("MicroPython printed a row " + line);
-        for (const char c : line) {
+    image.width = static_cast<int>(rows->front().size());
+    image.height = static_cast<int>(rows->size());
+    for (const auto& row : *rows)
+        for (const char c : row) {
             const int level = std::stoi(std::string(1, c), nullptr, 16);
             if (level > top) return failed("MicroPython printed a level above " + std::to_string(top));
             image.pixels.push_back(static_cast<std::uint8_t>(level * 255 / top));
         }
-    }
-    if (image.pixels.size() != static_cast<std::size_t>(width) * height) return failed("MicroPython printed " + run.out);
     seen.picture = zoomed(image, camera_zoom);
     return seen;
 }
